@@ -1,0 +1,3 @@
+# Installation of the two programs.
+include(GNUInstallDirs)
+install(TARGETS deadsweep symshrink RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

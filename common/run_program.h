@@ -1,0 +1,39 @@
+// runProgram: the road every run of both programs takes. Argument check,
+// readTextFile, the program's passes, writeTextFile, exit status; a failure
+// anywhere becomes the failure report on standard error and exit status 1,
+// and the report lines the passes wrote reach standard output either way.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sweep {
+
+// One stretch cut out of a text: `length` bytes at offset `at` of the text as
+// it was right before the cut.
+struct Cut {
+  std::size_t at;
+  std::size_t length;
+};
+
+// What passes leave besides their text: the report lines for standard output
+// and, so that a failure can name a place in the file as read, every cut in
+// the order it was made.
+struct RunLog {
+  std::string report;
+  std::vector<Cut> cuts;
+};
+
+// Maps an offset in the text after all of `cuts` back to the text before them.
+std::size_t offsetBeforeCuts(const std::vector<Cut>& cuts, std::size_t at);
+
+using Passes = std::function<std::string(std::string_view text, RunLog& log)>;
+
+// Runs `passes` over the file named by argv[1]; argv[2] and later are ignored
+// and no argument is an option. Returns the exit status, 0 or 1.
+int runProgram(std::string_view programName, int argc, char** argv, const Passes& passes);
+
+}  // namespace sweep

@@ -1,0 +1,25 @@
+// The text file round trip: the whole file in, checked as UTF-8, and the
+// whole text back out to the same file, in place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sweep {
+
+// Reads the file at `path` to its real end (the size the file system reports
+// is only a first guess, so pipes and special files are read whole) and checks
+// that it is well-formed UTF-8. Raises a file error or an invalid-text
+// failure; the bytes come back unchanged.
+std::string readTextFile(const std::string& path);
+
+// Writes `text` to the file at `path`, in place: the same file afterwards
+// (same inode, a symbolic link followed and still a link, hard links see the
+// new bytes, permission bits and owner kept); a new file gets 0666 less the
+// umask. `original` is what the file held when it was read: when any step of
+// the write-back fails, the file is given those bytes back, and the file
+// error says whether that worked. Terminating signals (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT) are held while the write-back runs and act right after it.
+void writeTextFile(const std::string& path, std::string_view text, std::string_view original);
+
+}  // namespace sweep

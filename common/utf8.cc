@@ -1,0 +1,94 @@
+// UTF-8 validation with an ASCII fast path: 32 bytes are tested at a time for
+// a set high bit, and only a block that holds one goes through the exact
+// byte-by-byte rules of the lead byte table.
+#include "common/utf8.h"
+
+#include <cstring>
+
+namespace sweep {
+namespace {
+
+inline std::uint64_t load64(const unsigned char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Length of the valid sequence that begins at p (lead byte >= 0x80), or 0 when
+// the bytes from p on are no valid sequence.
+std::size_t validSequenceLength(const unsigned char* p, std::size_t left) {
+  const unsigned char lead = p[0];
+  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+  std::size_t length;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (left < length) return 0;
+  if (p[1] < lo || p[1] > hi) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!isContinuation(p[i])) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::size_t findInvalidUtf8(std::string_view text) {
+  const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= 32) {
+      const unsigned char* p = begin + i;
+      if (((load64(p) | load64(p + 8) | load64(p + 16) | load64(p + 24)) & kHighBits) == 0) {
+        i += 32;
+        continue;
+      }
+    }
+    // Walk the block byte by byte; a run of non-ASCII text stays here.
+    const std::size_t stop = i + 32 < size ? i + 32 : size;
+    while (i < stop) {
+      if (begin[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      const std::size_t length = validSequenceLength(begin + i, size - i);
+      if (length == 0) return i;
+      i += length;
+    }
+  }
+  return size;
+}
+
+DecodedCodePoint decodeAt(std::string_view text, std::size_t at) {
+  const auto b = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[at + k]));
+  };
+  const char32_t lead = b(0);
+  if (lead < 0x80) return {lead, 1};
+  if (lead < 0xE0) return {((lead & 0x1F) << 6) | (b(1) & 0x3F), 2};
+  if (lead < 0xF0) return {((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F), 3};
+  return {((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F), 4};
+}
+
+DecodedCodePoint decodeBefore(std::string_view text, std::size_t at) {
+  std::size_t start = at - 1;
+  while (start > 0 && at - start < 4 && isContinuation(static_cast<unsigned char>(text[start]))) --start;
+  return decodeAt(text, start);
+}
+
+}  // namespace sweep

@@ -1,0 +1,5 @@
+// deadsweep FILE: cuts unused function and var declarations out of the file.
+#include "common/run_program.h"
+#include "deadsweep/passes.h"
+
+int main(int argc, char** argv) { return sweep::runProgram("deadsweep", argc, argv, sweep::sweepText); }

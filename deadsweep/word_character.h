@@ -1,0 +1,15 @@
+// The word characters that decide where a whole word begins and ends:
+// Alphabetic, or General Category Mn, Mc, Me, Nd or Pc, as of Unicode 6.0.
+#pragma once
+
+namespace sweep {
+
+bool wordCharacter(char32_t codePoint);
+
+// The 63 ASCII bytes A-Z, a-z, 0-9 and "_" that declared names are made of.
+// Within ASCII they are exactly the word characters.
+inline bool isNameByte(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
+
+}  // namespace sweep
