@@ -1,0 +1,40 @@
+// symshrink as a user runs it: nothing on standard output, a result longer
+// than its input, and a second run that changes nothing.
+#include <gtest/gtest.h>
+
+#include "tests/process_support.h"
+
+namespace sweep::testing {
+namespace {
+
+TEST(SymshrinkProcess, ShortensSymbolsAndPrintsNothing) {
+  TempDir dir;
+  const std::string path = dir.file("syms.txt");
+  writeFile(path, "0000000000412a30 T _D3std5stdio4File\n0000000000412a90 T _D3std5stdio4File6__ctor\n_D3std5stdio4File\n");
+  const ProcessResult r = runProcess(SYMSHRINK_PATH, {path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(path), "0000000000412a30 T $1$\n0000000000412a90 T $2$\n$1$\n");
+  const ProcessResult again = runProcess(SYMSHRINK_PATH, {path});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(readFile(path), "0000000000412a30 T $1$\n0000000000412a90 T $2$\n$1$\n");
+}
+
+TEST(SymshrinkProcess, AResultLongerThanItsInputIsWrittenWhole) {
+  TempDir dir;
+  const std::string path = dir.file("short.txt");
+  std::string text;
+  std::string expected;
+  for (int i = 1; i <= 20000; ++i) {
+    text += "_D" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i) + "\n";
+    expected += "$" + std::to_string(i) + "$\n";
+  }
+  writeFile(path, text);
+  const ProcessResult r = runProcess(SYMSHRINK_PATH, {path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(path), expected);
+}
+
+}  // namespace
+}  // namespace sweep::testing
