@@ -29,13 +29,14 @@ TEST(DeadsweepProcess, LineFeedLimitNamesThePlaceInTheFileAsRead) {
   const ProcessResult r = runProcess(DEADSWEEP_PATH, {path});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "var a was garbage\n") << "report lines printed before the failure still appear";
-  EXPECT_EQ(r.err,
-            "deadsweep: " + path +
-                ":4:3: 'var o' reaches the end of its line before a ';' or '(' outside quotes, so deadsweep "
-                "cannot tell where the statement ends; the file was not changed: end the statement with ';' on "
-                "that line\n"
-                "    var o = {\n"
-                "    ^\n");
+  EXPECT_EQ(
+      r.err,
+      "deadsweep: " + path +
+          ":4:3: 'var o' reaches the end of its line before a ';' or '(' outside quotes, so deadsweep "
+          "cannot tell where the statement ends; the file was not changed: end the statement with ';' on "
+          "that line\n"
+          "    var o = {\n"
+          "    ^\n");
   EXPECT_EQ(readFile(path), text);
 }
 

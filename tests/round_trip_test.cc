@@ -1,13 +1,12 @@
 // The file round trip and the failure report of both programs, run as
 // processes: what a user sees (exit status, standard output and error) and
 // what becomes of the file (its bytes, inode, mode, links).
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -87,8 +86,13 @@ TEST_P(RoundTrip, UnusualButValidBytesAreKept) {
 
 TEST_P(RoundTrip, InvalidUtf8LeavesTheFileByteForByte) {
   const std::string texts[] = {
-      "\x82\x80",         "ok\n\xC0\x80",           "\xED\xA0\x80",          "\xF4\x90\x80\x80",
-      "ends in \xE2\x82", "function f(){}\n\xFF", std::string(5000, 'a') + "\xC3",
+      "\x82\x80",
+      "ok\n\xC0\x80",
+      "\xED\xA0\x80",
+      "\xF4\x90\x80\x80",
+      "ends in \xE2\x82",
+      "function f(){}\n\xFF",
+      std::string(5000, 'a') + "\xC3",
   };
   for (const std::string& text : texts) {
     const std::string path = dir.file("bad.js");
@@ -169,7 +173,8 @@ TEST_P(RoundTrip, AFileThatCannotBeWrittenKeepsItsBytes) {
   const std::string mountPoint = dir.file("ro");
   ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0);
   if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); needs root in a mount namespace";
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                 << "); needs root in a mount namespace";
   }
   const std::string path = mountPoint + "/app.js";
   const std::string text = "function unused() {}\n_Dsym;\n";
@@ -192,8 +197,9 @@ TEST_P(RoundTrip, AFileThatCannotBeWrittenKeepsItsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, RoundTrip, ::testing::Values(DEADSWEEP_PATH, SYMSHRINK_PATH),
                          [](const auto& param) {
-                           return std::string(param.param).find("deadsweep") != std::string::npos ? "deadsweep"
-                                                                                                  : "symshrink";
+                           return std::string(param.param).find("deadsweep") != std::string::npos
+                                      ? "deadsweep"
+                                      : "symshrink";
                          });
 
 }  // namespace

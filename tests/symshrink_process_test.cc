@@ -1,6 +1,11 @@
 // symshrink as a user runs it: nothing on standard output, a result longer
 // than its input, and a second run that changes nothing.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "tests/process_support.h"
 
@@ -10,7 +15,9 @@ namespace {
 TEST(SymshrinkProcess, ShortensSymbolsAndPrintsNothing) {
   TempDir dir;
   const std::string path = dir.file("syms.txt");
-  writeFile(path, "0000000000412a30 T _D3std5stdio4File\n0000000000412a90 T _D3std5stdio4File6__ctor\n_D3std5stdio4File\n");
+  writeFile(path,
+            "0000000000412a30 T _D3std5stdio4File\n0000000000412a90 T "
+            "_D3std5stdio4File6__ctor\n_D3std5stdio4File\n");
   const ProcessResult r = runProcess(SYMSHRINK_PATH, {path});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
@@ -34,6 +41,28 @@ TEST(SymshrinkProcess, AResultLongerThanItsInputIsWrittenWhole) {
   const ProcessResult r = runProcess(SYMSHRINK_PATH, {path});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(path), expected);
+}
+
+TEST(SymshrinkProcess, GrowingPastTheFreeSpaceLeavesTheFileAsItWas) {
+  TempDir dir;
+  const std::string mountPoint = dir.file("small");
+  ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0);
+  if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                 << "); the injected faults of write_back_fault_test still cover a full disk";
+  }
+  // 60 KB that grow to 80 KB on a 64 KB file system.
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "_D\n";
+  const std::string path = mountPoint + "/dump.txt";
+  writeFile(path, text);
+  const ProcessResult r = runProcess(SYMSHRINK_PATH, {path});
+  const std::string after = readFile(path);
+  umount2(mountPoint.c_str(), MNT_DETACH);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("left as it was"), std::string::npos) << r.err;
+  EXPECT_TRUE(after == text) << "the file was not left as it was";
 }
 
 }  // namespace

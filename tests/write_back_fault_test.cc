@@ -1,0 +1,281 @@
+// Faults injected at the system calls of the file round trip. This test
+// program is linked with --wrap for those calls, so each __wrap_ function
+// below stands between the round trip and the system: it can fail the Nth
+// call of its kind with a given error, interrupt it, or shorten a write.
+// After every fault the file must hold either its old bytes or the whole new
+// text, never a mix, and the message must say which.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <map>
+
+#include "common/failure.h"
+#include "common/text_file.h"
+#include "tests/process_support.h"
+
+extern "C" {
+ssize_t __real_write(int fd, const void* buffer, size_t count);
+int __real_fallocate(int fd, int mode, off_t offset, off_t length);
+int __real_ftruncate(int fd, off_t length);
+int __real_close(int fd);
+int __real_fstat(int fd, struct stat* info);
+}
+
+namespace sweep::testing {
+namespace {
+
+enum class Call { write, fallocate, ftruncate, close, fstat };
+
+// The plan for the calls made while a fault is armed. Only this test
+// program has it; the product has no switch of its own.
+struct FaultPlan {
+  bool armed = false;
+  Call kind = Call::write;
+  int nth = 0;                 // fail the nth call of `kind` (1-based); 0: none
+  bool fromNthOn = false;      // fail every later call of that kind too
+  int error = 0;               // errno of the failure; EINTR interrupts it
+  std::size_t writeLimit = 0;  // when set, no write takes more bytes
+  off_t fakeSize = -1;         // when set, fstat reports this size
+  std::map<Call, int> seen;
+  void (*onCall)(Call) = nullptr;
+};
+FaultPlan plan;
+
+// True when this call of `kind` is to fail; sets errno then.
+bool shouldFail(Call kind) {
+  if (!plan.armed) return false;
+  if (plan.onCall != nullptr) plan.onCall(kind);
+  const int count = ++plan.seen[kind];
+  if (kind != plan.kind || plan.nth == 0) return false;
+  if (count == plan.nth || (plan.fromNthOn && count > plan.nth)) {
+    errno = plan.error;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace sweep::testing
+
+using sweep::testing::Call;
+using sweep::testing::plan;
+using sweep::testing::shouldFail;
+
+extern "C" {
+ssize_t __wrap_write(int fd, const void* buffer, size_t count) {
+  if (shouldFail(Call::write)) return -1;
+  if (plan.armed && plan.writeLimit != 0 && count > plan.writeLimit) count = plan.writeLimit;
+  return __real_write(fd, buffer, count);
+}
+int __wrap_fallocate(int fd, int mode, off_t offset, off_t length) {
+  if (shouldFail(Call::fallocate)) return -1;
+  return __real_fallocate(fd, mode, offset, length);
+}
+int __wrap_ftruncate(int fd, off_t length) {
+  if (shouldFail(Call::ftruncate)) return -1;
+  return __real_ftruncate(fd, length);
+}
+int __wrap_close(int fd) {
+  const bool fail = shouldFail(Call::close);
+  const int error = errno;
+  // The descriptor is released even when close reports an error.
+  const int result = __real_close(fd);
+  if (fail) {
+    errno = error;
+    return -1;
+  }
+  return result;
+}
+int __wrap_fstat(int fd, struct stat* info) {
+  if (shouldFail(Call::fstat)) return -1;
+  const int result = __real_fstat(fd, info);
+  if (plan.armed && plan.fakeSize >= 0) info->st_size = plan.fakeSize;
+  return result;
+}
+}
+
+namespace sweep::testing {
+namespace {
+
+const char* callName(Call c) {
+  switch (c) {
+    case Call::write:
+      return "write";
+    case Call::fallocate:
+      return "fallocate";
+    case Call::ftruncate:
+      return "ftruncate";
+    case Call::close:
+      return "close";
+    case Call::fstat:
+      return "fstat";
+  }
+  return "?";
+}
+
+std::string pattern(std::size_t size, char seed) {
+  std::string s(size, ' ');
+  for (std::size_t i = 0; i < size; ++i)
+    s[i] = static_cast<char>('a' + (static_cast<std::size_t>(seed) + i * 7) % 26);
+  return s;
+}
+
+struct Outcome {
+  bool failed = false;
+  std::string message;
+};
+
+// Writes `text` over a file holding `original` with the plan armed.
+Outcome writeBack(const std::string& path, const std::string& text, const std::string& original) {
+  Outcome outcome;
+  plan.armed = true;
+  try {
+    writeTextFile(path, text, original);
+  } catch (const Failure& f) {
+    outcome.failed = true;
+    outcome.message = f.message;
+  }
+  plan.armed = false;
+  return outcome;
+}
+
+class WriteBackFault : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plan = FaultPlan{};
+    path = dir.file("file.txt");
+    writeFile(path, original);
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    ASSERT_EQ(link(path.c_str(), dir.file("hard.txt").c_str()), 0);
+    ASSERT_EQ(symlink("file.txt", dir.file("sym.txt").c_str()), 0);
+    before = statOf(path);
+  }
+  // The file is the same file, with exactly `bytes`, seen through its links.
+  void expectFileHolds(const std::string& bytes, const std::string& context) {
+    EXPECT_TRUE(readFile(path) == bytes)
+        << context << ": the file holds neither the old nor the new text whole";
+    EXPECT_TRUE(readFile(dir.file("hard.txt")) == bytes) << context;
+    const struct stat after = statOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino) << context;
+    EXPECT_EQ(after.st_mode, before.st_mode) << context;
+    EXPECT_EQ(after.st_nlink, 2u) << context;
+    EXPECT_TRUE(S_ISLNK(lstatOf(dir.file("sym.txt")).st_mode)) << context;
+  }
+  TempDir dir;
+  std::string path;
+  const std::string original = pattern(10000, 'o');
+  struct stat before {};
+};
+
+TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
+  const std::string longer = pattern(14000, 'l');
+  const std::string shorter = pattern(6000, 's');
+  for (const Call kind : {Call::write, Call::fallocate, Call::ftruncate, Call::close}) {
+    for (const int nth : {1, 2, 3}) {
+      for (const int error : {ENOSPC, EIO, EDQUOT}) {
+        for (const std::string* text : {&longer, &shorter}) {
+          writeFile(path, original);
+          plan = FaultPlan{};
+          plan.kind = kind;
+          plan.nth = nth;
+          plan.error = error;
+          plan.writeLimit = 4096;  // several write calls per text
+          const std::string context = std::string(callName(kind)) + " #" + std::to_string(nth) +
+                                      " fails with " + std::strerror(error) + ", new text of " +
+                                      std::to_string(text->size());
+          const Outcome outcome = writeBack(dir.file("sym.txt"), *text, original);
+          if (outcome.failed) {
+            EXPECT_NE(outcome.message.find(std::strerror(error)), std::string::npos) << context;
+            EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+                << context << ": " << outcome.message;
+            EXPECT_NE(outcome.message.find("sym.txt"), std::string::npos) << context;
+            expectFileHolds(original, context);
+          } else {
+            // The failing call was never reached: the write-back is complete.
+            EXPECT_LT(plan.seen[kind], nth) << context;
+            expectFileHolds(*text, context);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(WriteBackFault, ShortWritesAndInterruptionsComplete) {
+  const std::string text = pattern(14000, 'n');
+  struct Row {
+    Call kind;
+    int error;
+    std::size_t writeLimit;
+  };
+  const Row rows[] = {
+      {Call::write, 0, 1},  // one byte per call
+      {Call::write, 0, 333},       {Call::write, EINTR, 4096},       {Call::fallocate, EINTR, 0},
+      {Call::ftruncate, EINTR, 0}, {Call::fallocate, EOPNOTSUPP, 0},  // a file system without reservations
+  };
+  for (const Row& row : rows) {
+    writeFile(path, original);
+    plan = FaultPlan{};
+    plan.kind = row.kind;
+    plan.nth = row.error == 0 ? 0 : 1;
+    plan.error = row.error;
+    plan.writeLimit = row.writeLimit;
+    const std::string context = std::string(callName(row.kind)) + " limit " + std::to_string(row.writeLimit);
+    const Outcome outcome = writeBack(path, text, original);
+    EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
+    expectFileHolds(text, context);
+  }
+}
+
+TEST_F(WriteBackFault, AFileThatCannotBeRestoredIsReportedAsDamaged) {
+  plan.kind = Call::write;
+  plan.nth = 2;
+  plan.fromNthOn = true;  // the restore's writes fail as well
+  plan.error = EIO;
+  plan.writeLimit = 4096;
+  const Outcome outcome = writeBack(path, pattern(14000, 'd'), original);
+  ASSERT_TRUE(outcome.failed);
+  EXPECT_NE(outcome.message.find("may be damaged"), std::string::npos) << outcome.message;
+}
+
+TEST_F(WriteBackFault, TerminatingSignalsWaitForTheWriteBack) {
+  static volatile std::sig_atomic_t arrived = 0;
+  static bool arrivedDuringWriteBack = false;
+  arrived = 0;
+  arrivedDuringWriteBack = false;
+  struct sigaction action {};
+  struct sigaction old {};
+  action.sa_handler = [](int) { arrived = 1; };
+  sigaction(SIGTERM, &action, &old);
+  plan.writeLimit = 4096;
+  plan.onCall = [](Call kind) {
+    if (arrived != 0) arrivedDuringWriteBack = true;
+    if (kind == Call::write && plan.seen[Call::write] == 0) raise(SIGTERM);
+  };
+  const std::string text = pattern(14000, 't');
+  const Outcome outcome = writeBack(path, text, original);
+  sigaction(SIGTERM, &old, nullptr);
+  EXPECT_FALSE(outcome.failed) << outcome.message;
+  EXPECT_FALSE(arrivedDuringWriteBack) << "the signal acted while the file was half written";
+  EXPECT_EQ(arrived, 1) << "the held signal was not delivered after the write-back";
+  expectFileHolds(text, "signal");
+}
+
+TEST_F(WriteBackFault, ReadingIgnoresAWrongReportedSize) {
+  for (const off_t size : {off_t{0}, off_t{1}, off_t{9999}, off_t{10001}, off_t{1} << 20}) {
+    plan = FaultPlan{};
+    plan.fakeSize = size;
+    plan.armed = true;
+    const std::string text = readTextFile(path);
+    plan.armed = false;
+    EXPECT_TRUE(text == original) << "reported size " << size;
+  }
+}
+
+}  // namespace
+}  // namespace sweep::testing
