@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "common/failure.h"
+#include "common/huge_pages.h"
 #include "common/text_place.h"
 #include "common/utf8.h"
 
@@ -120,9 +121,15 @@ std::string readTextFile(const std::string& path) {
   }
   std::size_t size = 0;
   try {
+    text.reserve(capacity);
+    adviseHugePages(text.data(), capacity);
     text.resize(capacity);
     for (;;) {
-      if (size == text.size()) text.resize(text.size() * 2);
+      if (size == text.size()) {
+        text.reserve(text.size() * 2);
+        adviseHugePages(text.data(), text.capacity());
+        text.resize(text.capacity());
+      }
       const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
       if (n < 0) {
         if (errno == EINTR) continue;

@@ -31,7 +31,8 @@ TEST(IsIdentifierChar, ExactlySixtyThreeBytes) {
   int count = 0;
   for (int b = 0; b < 256; ++b) count += isIdentifierChar(static_cast<unsigned char>(b)) ? 1 : 0;
   EXPECT_EQ(count, 63);
-  for (const char c : std::string("$-.\x80\xC3\xFF")) EXPECT_FALSE(isIdentifierChar(static_cast<unsigned char>(c)));
+  for (const char c : std::string("$-.\x80\xC3\xFF"))
+    EXPECT_FALSE(isIdentifierChar(static_cast<unsigned char>(c)));
 }
 
 TEST(DoReplace, Table) {
@@ -69,7 +70,8 @@ TEST(DoReplace, ResultHoldsNoSymbolAndIsStable) {
 
 TEST(DoReplace, AgreesWithTheRestartingLoopOnRandomTexts) {
   std::mt19937 rng(7);
-  const std::string pieces[] = {"_D", "_", "D", "a", "ab", "X", "9", "$", " ", "\n", "\xC3\xA9", "_Da", "_Dab"};
+  const std::string pieces[] = {"_D", "_", "D",  "a",        "ab",  "X",   "9",
+                                "$",  " ", "\n", "\xC3\xA9", "_Da", "_Dab"};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     const std::size_t count = rng() % 24;

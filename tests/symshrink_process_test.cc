@@ -34,8 +34,13 @@ TEST(SymshrinkProcess, AResultLongerThanItsInputIsWrittenWhole) {
   std::string text;
   std::string expected;
   for (int i = 1; i <= 20000; ++i) {
-    text += "_D" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i) + "\n";
-    expected += "$" + std::to_string(i) + "$\n";
+    text += "_D";
+    text += static_cast<char>('a' + i % 26);
+    text += std::to_string(i);
+    text += '\n';
+    expected += '$';
+    expected += std::to_string(i);
+    expected += "$\n";
   }
   writeFile(path, text);
   const ProcessResult r = runProcess(SYMSHRINK_PATH, {path});

@@ -1,0 +1,77 @@
+// Generators of benchmark inputs. They are deterministic for a seed, so runs
+// on different days measure the same bytes.
+#include "bench/corpus.h"
+
+#include <random>
+#include <vector>
+
+namespace sweep::bench {
+namespace {
+
+std::string mangledName(std::mt19937_64& rng) {
+  static constexpr char kParts[][8] = {"std",   "stdio", "File", "core", "memory",
+                                       "range", "algo",  "util", "Impl"};
+  std::string name = "_D";
+  const std::size_t target = 20 + rng() % 181;
+  while (name.size() < target) {
+    const char* part = kParts[rng() % std::size(kParts)];
+    name += std::to_string(std::char_traits<char>::length(part));
+    name += part;
+    if (rng() % 5 == 0) name += "__T" + std::to_string(rng() % 1000);
+  }
+  return name.substr(0, target);
+}
+
+}  // namespace
+
+std::string symbolDump(std::size_t bytes, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::string> seen;
+  std::string out;
+  out.reserve(bytes + 256);
+  static constexpr char kHex[] = "0123456789abcdef";
+  while (out.size() < bytes) {
+    for (int i = 0; i < 16; ++i) out += kHex[rng() % 16];
+    out += rng() % 2 ? " T " : " t ";
+    if (!seen.empty() && rng() % 3 == 0) {
+      out += seen[rng() % seen.size()];
+    } else {
+      seen.push_back(mangledName(rng));
+      out += seen.back();
+    }
+    if (rng() % 16 == 0) out += " \xE2\x86\x92 r\xC3\xA9sum\xC3\xA9";  // " → résumé"
+    out += '\n';
+  }
+  return out;
+}
+
+std::string generatedJavaScript(std::size_t bytes, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::string out;
+  out.reserve(bytes + 1024);
+  out += "var Module = typeof Module !== 'undefined' ? Module : {};\n";
+  std::size_t functions = 0;
+  while (out.size() < bytes) {
+    const std::size_t id = functions++;
+    const std::string name = "_f" + std::to_string(id);
+    const int kind = static_cast<int>(rng() % 20);
+    if (kind == 0) {
+      out += "var v" + std::to_string(id) + " = " + std::to_string(rng() % 100000) + ";\n";
+    } else if (kind == 1) {
+      out += "var t" + std::to_string(id) + " = new Int32Array(" + std::to_string(rng() % 4096) + ");\n";
+    }
+    out += "function " + name + "(a, b) {\n";
+    out += "  var x = a | 0, y = b | 0;\n";
+    const int calls = static_cast<int>(rng() % 3);
+    for (int c = 0; c < calls && id > 0; ++c) {
+      out += "  x = _f" + std::to_string(rng() % id) + "(x, y) | 0;\n";
+    }
+    out += "  if ((x | 0) > (y | 0)) { return 'w' + \"}\" | 0; }\n";
+    out += "  return (x + y) | 0;\n}\n";
+    if (rng() % 10 != 0) out += "Module['" + name + "'] = " + name + ";\n";
+    if (rng() % 200 == 0) out += "function " + name + "(a) { return a; }\n";
+  }
+  return out;
+}
+
+}  // namespace sweep::bench
