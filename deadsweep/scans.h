@@ -1,26 +1,94 @@
 // The character scans of the removal passes: where a cut starts, where the
-// brace scan and the statement scan end it, and the side-effect probe.
+// brace scan and the statement scan end it, and the side-effect probe. The
+// scans walk a cursor, so the same code runs over a plain text and over the
+// live bytes of a text with cuts marked in it.
+//
+// A cursor has: bool done(), unsigned char byte(), std::size_t position()
+// (of the current byte; the end of the text when done) and void advance().
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+#include "common/failure.h"
+#include "deadsweep/quote_tracker.h"
+
 namespace sweep {
+
+// Walks the bytes of a plain text from a position on.
+struct ViewCursor {
+  std::string_view text;
+  std::size_t at;
+  bool done() const { return at >= text.size(); }
+  unsigned char byte() const { return static_cast<unsigned char>(text[at]); }
+  std::size_t position() const { return at; }
+  void advance() { ++at; }
+};
+
+// A var statement whose end deadsweep cannot see on its own line, at offset
+// `at` of the text the pass was given.
+[[noreturn]] void failAtLineFeed(std::string_view hit, std::size_t at);
+
+// The end of a cut whose last byte is the cursor's current one: past it, and
+// past one line feed more if one follows (a carriage return stops that).
+template <class Cursor>
+std::size_t endAfterStop(Cursor& c) {
+  c.advance();
+  if (!c.done() && c.byte() == '\n') c.advance();
+  return c.position();
+}
+
+// From the cursor on: one past the brace that brings the depth back to zero
+// after an opening brace, counting braces outside quotes; the end of the text
+// when there is none. Then one line feed more, if one follows.
+template <class Cursor>
+std::size_t braceScanEnd(Cursor c) {
+  QuoteTracker quotes;
+  bool opened = false;
+  long long depth = 0;
+  for (; !c.done(); c.advance()) {
+    const unsigned char b = c.byte();
+    if (!quotes.outside(b)) continue;
+    if (b == '{') {
+      opened = true;
+      ++depth;
+    } else if (b == '}') {
+      --depth;
+    }
+    if (opened && depth == 0) return endAfterStop(c);
+  }
+  return c.position();
+}
+
+// From the cursor on: one past the first semicolon outside quotes, or the
+// end of the text; then one line feed more, if one follows. A line feed
+// outside quotes before the semicolon calls `atLineFeed`, which raises the
+// input-limit failure.
+template <class Cursor, class OnLineFeed>
+std::size_t statementScanEnd(Cursor c, OnLineFeed&& atLineFeed) {
+  QuoteTracker quotes;
+  for (; !c.done(); c.advance()) {
+    const unsigned char b = c.byte();
+    if (!quotes.outside(b)) continue;
+    if (b == ';') return endAfterStop(c);
+    if (b == '\n') atLineFeed();
+  }
+  return c.position();
+}
 
 // The first place in the whole text where `hit` stands and is not directly
 // followed by a name byte. It may lie before the declaration that asked,
 // inside a longer word, a string or a comment.
 std::size_t removalStart(std::string_view text, std::string_view hit);
 
-// One past the brace that brings the depth back to zero after an opening
-// brace, counting braces outside quotes from `start`; the end of the text when
-// there is none. Then one line feed more, if one follows.
-std::size_t functionRemovalEnd(std::string_view text, std::size_t start);
+inline std::size_t functionRemovalEnd(std::string_view text, std::size_t start) {
+  return braceScanEnd(ViewCursor{text, start});
+}
 
-// One past the first semicolon outside quotes from `start`, or the end of the
-// text; then one line feed more, if one follows. A line feed outside quotes
-// before the semicolon raises the input-limit failure for `hit`.
-std::size_t statementRemovalEnd(std::string_view text, std::size_t start, std::string_view hit);
+inline std::size_t statementRemovalEnd(std::string_view text, std::size_t start, std::string_view hit) {
+  return statementScanEnd(ViewCursor{text, start}, [&] { failAtLineFeed(hit, start); });
+}
 
 // True when an opening parenthesis outside quotes comes before the first
 // semicolon outside quotes in `post`; false at a semicolon or the end. A line

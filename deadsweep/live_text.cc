@@ -1,0 +1,90 @@
+// Dead stretches in an ordered map: a look-up is logarithmic in the number of
+// cuts, and walking live bytes costs one look-up per dead stretch crossed.
+#include "deadsweep/live_text.h"
+
+#include <iterator>
+
+namespace sweep {
+
+std::size_t LiveText::nextLive(std::size_t at) const {
+  auto it = dead.upper_bound(at);
+  if (it != dead.begin()) {
+    --it;
+    if (at < it->second) return it->second;
+  }
+  return at;
+}
+
+std::size_t LiveText::previousLive(std::size_t at) const {
+  while (at > 0) {
+    auto it = dead.lower_bound(at);  // first stretch starting at or after at
+    if (it != dead.begin()) {
+      --it;
+      if (it->second >= at) {  // at - 1 is dead: jump before the stretch
+        at = it->first;
+        continue;
+      }
+    }
+    return at - 1;
+  }
+  return std::string_view::npos;
+}
+
+void LiveText::cut(std::size_t start, std::size_t end) {
+  auto it = dead.lower_bound(start);
+  if (it != dead.begin()) {
+    auto before = std::prev(it);
+    if (before->second >= start) {
+      start = before->first;
+      if (before->second > end) end = before->second;
+      it = before;
+    }
+  }
+  while (it != dead.end() && it->first <= end) {
+    if (it->second > end) end = it->second;
+    it = dead.erase(it);
+  }
+  dead.emplace(start, end);
+}
+
+std::size_t LiveText::currentOffset(std::size_t at) const {
+  std::size_t removed = 0;
+  for (const auto& [start, end] : dead) {
+    if (start >= at) break;
+    removed += (end < at ? end : at) - start;
+  }
+  return at - removed;
+}
+
+std::string LiveText::liveBytes() const {
+  std::string out;
+  std::size_t removed = 0;
+  for (const auto& [start, end] : dead) removed += end - start;
+  out.reserve(text.size() - removed);
+  std::size_t from = 0;
+  for (const auto& [start, end] : dead) {
+    out.append(text.substr(from, start - from));
+    from = end;
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+void LiveText::appendCuts(RunLog& log) const {
+  for (auto it = dead.rbegin(); it != dead.rend(); ++it)
+    log.cuts.push_back({it->first, it->second - it->first});
+}
+
+LiveCursor::LiveCursor(const LiveText& l, std::size_t from) : live(&l), at(l.nextLive(from)), gap(l.size()) {
+  const auto it = live->dead.upper_bound(at);
+  if (it != live->dead.end()) gap = it->first;
+}
+
+void LiveCursor::skipDead() {
+  const auto it = live->dead.find(at);
+  at = it->second;
+  const auto next = std::next(it);
+  gap = next != live->dead.end() ? next->first : live->size();
+}
+
+}  // namespace sweep

@@ -1,0 +1,53 @@
+// LiveText: a pass's input text with the stretches cut so far marked dead.
+// A cut never moves a byte that survives, so positions in the input stay
+// valid for the whole pass, and the result is written out once at its end.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "common/run_program.h"
+
+namespace sweep {
+
+struct LiveText {
+  std::string_view text;
+  std::map<std::size_t, std::size_t> dead;  // start -> end; disjoint, never adjacent
+
+  std::size_t size() const { return text.size(); }
+  // The first live position at or after `at`, or size().
+  std::size_t nextLive(std::size_t at) const;
+  // The last live position before `at`, or npos.
+  std::size_t previousLive(std::size_t at) const;
+  // Marks [start, end) dead; dead stretches inside it merge with it.
+  void cut(std::size_t start, std::size_t end);
+  // The offset of `at` in the text as it is now, without the dead bytes.
+  std::size_t currentOffset(std::size_t at) const;
+  // The live bytes in order.
+  std::string liveBytes() const;
+  // The dead stretches as a cut log, last first: each cut's offset is then
+  // still an offset of the text right before it.
+  void appendCuts(RunLog& log) const;
+};
+
+// Walks the live bytes of a LiveText from a position on (a scans.h cursor).
+struct LiveCursor {
+  const LiveText* live;
+  std::size_t at;
+  std::size_t gap;  // start of the next dead stretch after `at`, or size
+
+  LiveCursor(const LiveText& l, std::size_t from);
+  bool done() const { return at >= live->size(); }
+  unsigned char byte() const { return static_cast<unsigned char>(live->text[at]); }
+  std::size_t position() const { return at; }
+  void advance() {
+    if (++at == gap && gap < live->size()) skipDead();
+  }
+
+ private:
+  void skipDead();
+};
+
+}  // namespace sweep
