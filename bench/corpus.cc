@@ -74,4 +74,58 @@ std::string generatedJavaScript(std::size_t bytes, std::uint64_t seed) {
   return out;
 }
 
+std::string javaScriptFamily(Family family, std::size_t bytes, std::uint64_t seed) {
+  std::string out;
+  out.reserve(bytes + 1024);
+  std::size_t i = 0;
+  switch (family) {
+    case Family::compilerLike:
+      return generatedJavaScript(bytes, seed);
+    case Family::allUsed:
+      while (out.size() < bytes) {
+        const std::string n = std::to_string(i++);
+        out += "var v" + n + " = " + n + ";\nfunction _f" + n + "(a, b) {\n  var x = a | v" + n +
+               ", y = b | 0;\n  return (x + y) | 0;\n}\nModule['_f" + n + "'] = _f" + n + ";\n";
+      }
+      return out;
+    case Family::chain:
+      out += "function c0(a) { return a; }\n";
+      while (out.size() < bytes) {
+        const std::string n = std::to_string(++i);
+        out += "function c" + n + "(a) { return c" + std::to_string(i - 1) + "(a) + 1; }\n";
+      }
+      return out;
+    case Family::oneNameDefined:
+      while (out.size() < bytes) out += "function dup(a) { return a + " + std::to_string(i++) + "; }\n";
+      out += "dup(1);\n";
+      return out;
+    case Family::prefixNames:
+      while (out.size() < bytes) {
+        const std::string n(1 + i % 40, 'p');
+        out += "function " + n + std::to_string(i / 40) + "() { " + n + "; }\n";
+        ++i;
+      }
+      return out;
+    case Family::gluedKeywords:
+      while (out.size() < bytes) {
+        const std::string n = std::to_string(i++);
+        out += "xfunction g" + n + "() {}\nxvar w" + n + " = 1;\nmyfunction h" + n + "() { g" + n + "(); }\n";
+      }
+      return out;
+    case Family::longString:
+      out += "var s = '";
+      out.append(bytes, 'a');
+      out += "';\nvar t = 1;\n";
+      return out;
+    case Family::longProbes:
+      while (out.size() < bytes) {
+        const std::string n = std::to_string(i++);
+        out +=
+            "var q" + n + " = '" + std::string(2000, 'z') + "' + \"" + std::string(2000, 'y') + "\" + 1;\n";
+      }
+      return out;
+  }
+  return out;
+}
+
 }  // namespace sweep::bench

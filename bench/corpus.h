@@ -16,4 +16,18 @@ std::string symbolDump(std::size_t bytes, std::uint64_t seed = 1);
 // call each other, about a tenth of them unused, a few defined twice.
 std::string generatedJavaScript(std::size_t bytes, std::uint64_t seed = 1);
 
+// The families of JavaScript the deadsweep benchmarks time, each scaled to
+// about `bytes`.
+enum class Family {
+  compilerLike,    // generatedJavaScript
+  allUsed,         // the same shape with every function and var used: nothing to cut
+  chain,           // each function used only by the next one: cut from the last
+  oneNameDefined,  // one name defined thousands of times, used once
+  prefixNames,     // names that are prefixes of one another
+  gluedKeywords,   // keywords at the end of longer words
+  longString,      // one string literal of most of the size
+  longProbes,      // thousands of var statements whose probe runs far
+};
+std::string javaScriptFamily(Family family, std::size_t bytes, std::uint64_t seed = 1);
+
 }  // namespace sweep::bench

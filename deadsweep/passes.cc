@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "deadsweep/live_text.h"
+#include "deadsweep/name_table.h"
 #include "deadsweep/scans.h"
 #include "deadsweep/text_scan.h"
 
@@ -35,10 +36,6 @@ enum class Kind { functions, vars };
 // What the probe of a declaring token says.
 enum class Probe : unsigned char { none, noEffect, effect, fails };
 
-// A byte that no token, candidate or keyword look-back can span: ASCII,
-// outside the name class, and not the blank of "var " and "function ".
-inline bool isHard(unsigned char b) { return b < 0x80 && !isNameByte(b) && b != ' '; }
-
 struct CandidateState {
   std::uint32_t name = 0;
   std::size_t nameEnd = 0;  // position right after the name's last byte
@@ -48,23 +45,47 @@ struct CandidateState {
   std::size_t decidedAt = 0;  // the byte that decided the probe, or the text size
 };
 
-struct NameState {
-  std::string name;
-  long long tokens = 0;                   // whole-word occurrences
-  long long declaring = 0;                // of them, those after the keyword and blank
-  long long effects = 0;                  // declaring ones whose probe sees a possible side effect
-  long long failures = 0;                 // declaring ones whose probe meets the line-feed limit
-  std::vector<std::size_t> candidates;    // positions, in order
-  std::vector<std::size_t> declarations;  // positions of the candidates the scan yields
+// The sorted positions of one name's candidates or declarations. A cut takes
+// a name's first position and its window puts back the one after it, so the
+// front is kept cheap at both ends: a name defined ten thousand times costs
+// no more per cut than one defined once.
+struct Positions {
+  std::vector<std::size_t> v;
+  std::size_t head = 0;  // v[head..] are the positions
+
+  bool empty() const { return head == v.size(); }
+  std::size_t front() const { return v[head]; }
+  auto begin() const { return v.begin() + static_cast<std::ptrdiff_t>(head); }
+  auto end() const { return v.end(); }
+
+  void insert(std::size_t x) {
+    if (head > 0 && (empty() || x < front())) {
+      v[--head] = x;
+      return;
+    }
+    v.insert(std::lower_bound(begin(), end(), x), x);
+  }
+  void erase(std::size_t x) {
+    if (front() == x) {
+      ++head;
+    } else {
+      v.erase(std::lower_bound(begin(), end(), x));
+    }
+    if (head > 16 && head * 2 > v.size()) {
+      v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(head));
+      head = 0;
+    }
+  }
 };
 
-void insertSorted(std::vector<std::size_t>& v, std::size_t x) {
-  v.insert(std::lower_bound(v.begin(), v.end(), x), x);
-}
-
-void eraseSorted(std::vector<std::size_t>& v, std::size_t x) {
-  v.erase(std::lower_bound(v.begin(), v.end(), x));
-}
+struct NameState {
+  std::string name;
+  long long declaring = 0;  // whole-word occurrences after the keyword and blank
+  long long effects = 0;    // declaring ones whose probe sees a possible side effect
+  long long failures = 0;   // declaring ones whose probe meets the line-feed limit
+  Positions candidates;
+  Positions declarations;  // the candidates the declaration scan yields
+};
 
 // The live bytes of [from, to), and where each run of them stands.
 struct Piece {
@@ -78,8 +99,8 @@ struct Piece {
   }
 };
 
-Piece livePiece(const LiveText& live, std::size_t from, std::size_t to) {
-  Piece piece;
+// Appends the live bytes of [from, to) to `piece`.
+void appendLive(Piece& piece, const LiveText& live, std::size_t from, std::size_t to) {
   std::size_t at = live.nextLive(from);
   while (at < to) {
     const auto next = live.dead.upper_bound(at);
@@ -89,7 +110,12 @@ Piece livePiece(const LiveText& live, std::size_t from, std::size_t to) {
     piece.bytes.append(live.text.substr(at, end - at));
     at = end < to ? live.nextLive(end) : to;
   }
-  return piece;
+}
+
+// True when a candidate's name in `piece` runs to the piece's end, so that
+// the window may have cut it short.
+bool nameReachesEnd(const std::vector<Candidate>& found, const Piece& piece) {
+  return !found.empty() && found.back().nameEnd == piece.bytes.size();
 }
 
 // Max of the probes' decision positions per block of the text, as a segment
@@ -135,8 +161,10 @@ struct PassState {
   LiveText live;
   RunLog& log;
 
-  std::deque<NameState> names;  // a deque: the map's keys view the names in place
-  std::unordered_map<std::string_view, std::uint32_t> ids;
+  std::deque<NameState> names;  // a deque: the table's keys view the names in place
+  NameTable ids;
+  std::size_t longestName = 0;
+  std::vector<long long> tokens;  // by name: whole-word occurrences, declaring ones included
   std::map<std::size_t, CandidateState> candidates;
   ProbeSpans spans;
 
@@ -167,38 +195,36 @@ struct PassState {
 
   // --- names ---------------------------------------------------------------
 
-  const std::uint32_t* find(std::string_view name) const {
-    const auto it = ids.find(name);
-    return it == ids.end() ? nullptr : &it->second;
-  }
-
   std::uint32_t intern(std::string_view name, bool& added) {
-    added = false;
-    if (const std::uint32_t* id = find(name)) return *id;
-    added = true;
+    const std::uint32_t known = ids.find(name);
+    added = known == NameTable::kMissing;
+    if (!added) return known;
     names.emplace_back();
     names.back().name = std::string(name);
-    const auto id = static_cast<std::uint32_t>(names.size() - 1);
-    ids.emplace(names.back().name, id);
-    return id;
+    tokens.push_back(0);
+    longestName = std::max(longestName, name.size());
+    return ids.add(names.back().name);
   }
 
-  bool bad(const NameState& n) const {
-    const long long uses = n.tokens - n.declaring;
+  bool bad(std::uint32_t id) const {
+    const NameState& n = names[id];
+    const long long uses = tokens[id] - n.declaring;
     if (kind == Kind::functions) return n.declaring >= 2 || uses == 0;
     return n.failures > 0 || uses + n.effects == 0;
   }
 
   void pushIfBad(std::uint32_t id) {
     const NameState& n = names[id];
-    if (!n.declarations.empty() && bad(n)) heap.emplace(n.declarations.front(), id);
+    if (!n.declarations.empty() && bad(id)) heap.emplace(n.declarations.front(), id);
   }
 
   void countTokens(std::string_view text, long long delta, bool touch) {
+    long long* const counts = tokens.data();
     forEachToken(text, [&](std::size_t b, std::size_t e) {
-      if (const std::uint32_t* id = find(text.substr(b, e - b))) {
-        names[*id].tokens += delta;
-        if (touch) touched.push_back(*id);
+      const std::uint32_t id = ids.find(text.substr(b, e - b));
+      if (id != NameTable::kMissing) {
+        counts[id] += delta;
+        if (touch) touched.push_back(id);
       }
     });
   }
@@ -262,8 +288,8 @@ struct PassState {
 
   void addCandidate(std::size_t position, CandidateState c) {
     NameState& n = names[c.name];
-    insertSorted(n.candidates, position);
-    if (c.declaration) insertSorted(n.declarations, position);
+    n.candidates.insert(position);
+    if (c.declaration) n.declarations.insert(position);
     if (c.token) {
       ++n.declaring;
       if (kind == Kind::vars) {
@@ -279,8 +305,8 @@ struct PassState {
   void removeCandidate(std::map<std::size_t, CandidateState>::iterator it) {
     const CandidateState& c = it->second;
     NameState& n = names[c.name];
-    eraseSorted(n.candidates, it->first);
-    if (c.declaration) eraseSorted(n.declarations, it->first);
+    n.candidates.erase(it->first);
+    if (c.declaration) n.declarations.erase(it->first);
     if (c.token) --n.declaring;
     addProbeCounts(n, c.probe, -1);
     if (c.probe != Probe::none) markBlock(it->first);
@@ -309,26 +335,102 @@ struct PassState {
     touched.clear();
   }
 
+  // Where the window around a cut at `s` begins. Going back from the cut, it
+  // stops at a byte that no token, candidate or keyword look-back can span:
+  // an ASCII byte outside the name class other than the blank, a character
+  // that is no word character, or the second of two blanks (a keyword takes
+  // one blank, a name none). Inside a word longer than any name it stops
+  // early: such a word is no name, and the candidates it can touch lie in
+  // its last few bytes. So the leftovers of many cuts that glue into one
+  // long word or one long run of blanks cost nothing per cut.
+  std::size_t windowStart(std::size_t s) const {
+    const std::size_t limit = longestName + 10;
+    std::size_t run = 0;                         // bytes of the word being passed
+    std::size_t right = std::string_view::npos;  // the live byte passed last, to the right
+    bool rightIsBlank = false;
+    for (std::size_t p = live.previousLive(s); p != std::string_view::npos; p = live.previousLive(p)) {
+      const auto b = static_cast<unsigned char>(live.text[p]);
+      if (b == ' ') {
+        if (rightIsBlank) return right;
+        rightIsBlank = true;
+        run = 0;
+      } else if (b < 0x80) {
+        if (!isNameByte(b)) return p + 1;
+        rightIsBlank = false;
+        if (++run > limit) return p;
+      } else {
+        std::size_t lead = p;  // characters never straddle a dead stretch
+        while ((static_cast<unsigned char>(live.text[lead]) & 0xC0) == 0x80) --lead;
+        if (!wordCharacterAt(live.text, lead)) return p + 1;
+        rightIsBlank = false;
+        run += p - lead + 1;
+        p = lead;
+        if (run > limit) return p;
+      }
+      right = p;
+    }
+    return 0;
+  }
+
+  // Where the window ends, going forward from `e` by the same rules. With
+  // `shortcut` it stops inside a word longer than any name too, and says so;
+  // it then stops well before the word's last bytes, where a keyword of a
+  // candidate may stand.
+  std::pair<std::size_t, bool> windowEnd(std::size_t e, bool shortcut) const {
+    const std::size_t limit = longestName + 10;
+    std::size_t run = 0;
+    std::size_t stop = std::string_view::npos;  // where to stop once the word is known long
+    bool leftIsBlank = false;
+    for (LiveCursor c(live, e); !c.done(); c.advance()) {
+      const unsigned char b = c.byte();
+      std::size_t length = 1;
+      if (b == ' ') {
+        if (leftIsBlank) return {c.position(), false};
+        leftIsBlank = true;
+        run = 0;
+        stop = std::string_view::npos;
+        continue;
+      }
+      if (b < 0x80) {
+        if (!isNameByte(b)) return {c.position(), false};
+      } else {
+        if (!wordCharacterAt(live.text, c.position())) return {c.position(), false};
+        length = decodeAt(live.text, c.position()).length;
+      }
+      leftIsBlank = false;
+      run += length;
+      if (shortcut && run > limit) {
+        if (stop == std::string_view::npos) stop = c.position();
+        if (run > limit + 16) return {stop, true};
+      }
+      for (std::size_t k = 1; k < length; ++k) c.advance();  // characters never straddle a dead stretch
+    }
+    return {live.size(), false};
+  }
+
   // Cuts [s, e) and brings every count up to date.
   void cut(std::size_t s, std::size_t e) {
-    // The window: from the last hard byte before the cut to the first one at
-    // or after it. No token, candidate or look-back outside it changes.
-    std::size_t from = 0;
-    for (std::size_t p = live.previousLive(s); p != std::string_view::npos; p = live.previousLive(p)) {
-      if (isHard(static_cast<unsigned char>(live.text[p]))) {
-        from = p + 1;
+    // No token, candidate or look-back outside the window changes.
+    const std::size_t from = windowStart(s);
+    auto [to, shortened] = windowEnd(e, true);
+    Piece before;
+    Piece after;
+    std::vector<Candidate> found;
+    for (;;) {
+      before = Piece{};
+      appendLive(before, live, from, to);
+      after = Piece{};
+      appendLive(after, live, from, s);
+      appendLive(after, live, e, to);
+      found = findCandidates(after.bytes, prefix);
+      // A name that runs into the long word after the cut: take the word whole.
+      if (!shortened ||
+          !(nameReachesEnd(found, after) || nameReachesEnd(findCandidates(before.bytes, prefix), before))) {
         break;
       }
-    }
-    std::size_t to = live.size();
-    for (LiveCursor c(live, e); !c.done(); c.advance()) {
-      if (isHard(c.byte())) {
-        to = c.position();
-        break;
-      }
+      std::tie(to, shortened) = windowEnd(e, false);
     }
 
-    const Piece before = livePiece(live, from, to);
     countTokens(before.bytes, -1, true);
     for (auto it = candidates.lower_bound(from); it != candidates.end() && it->first < to;) {
       const auto next = std::next(it);
@@ -339,10 +441,9 @@ struct PassState {
     live.cut(s, e);
     ++generation;
 
-    const Piece after = livePiece(live, from, to);
     countTokens(after.bytes, 1, true);
     std::vector<std::uint32_t> newNames;
-    for (const Candidate& c : findCandidates(after.bytes, prefix)) {
+    for (const Candidate& c : found) {
       bool added = false;
       const std::uint32_t id =
           intern(std::string_view(after.bytes).substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
@@ -354,10 +455,9 @@ struct PassState {
     if (!newNames.empty()) {
       const std::string whole = live.liveBytes();
       for (const std::uint32_t id : newNames) {
-        NameState& n = names[id];
-        n.tokens = 0;
+        tokens[id] = 0;
         forEachToken(whole, [&](std::size_t b, std::size_t en) {
-          if (std::string_view(whole).substr(b, en - b) == n.name) ++n.tokens;
+          if (std::string_view(whole).substr(b, en - b) == names[id].name) ++tokens[id];
         });
       }
     }
@@ -401,7 +501,7 @@ struct PassState {
       while (!heap.empty()) {
         const auto [position, id] = heap.top();
         const NameState& n = names[id];
-        if (!n.declarations.empty() && n.declarations.front() == position && bad(n)) break;
+        if (!n.declarations.empty() && n.declarations.front() == position && bad(id)) break;
         heap.pop();
       }
       if (heap.empty()) break;

@@ -102,15 +102,31 @@ struct Generator {
       case 4:
         return name();
       case 5:
-        if (pick(8) == 0) return std::string(1 + pick(300), 'a');
-        if (pick(8) == 0) {
-          std::string run;
-          for (std::size_t i = 1 + pick(100); i > 0; --i) run += "\xE4\xB8\xAD";  // a long CJK run
-          return run;
-        }
-        return oneOf(kLoose);
+        return longRun();
+      case 6:
+        // Leftovers of cuts that glue into long words or runs of blanks.
+        return std::string(oneOf({"x", "ab", "  ", " ", "\xC3\xA9"})) + oneOf({"function ", "var "}) +
+               name() +
+               (pick(3) == 0 ? "(){ " + name() + "(); }\n" : std::string(oneOf({"(){}\n", " = 1;\n"})));
       default:
         return oneOf(kLoose);
+    }
+  }
+
+  // Words and blank runs longer than any name, next to where cuts fall.
+  std::string longRun() {
+    std::string run;
+    switch (pick(4)) {
+      case 0:
+        return std::string(1 + pick(300), 'a');
+      case 1:
+        return std::string(1 + pick(60), ' ');
+      case 2:
+        for (std::size_t i = 1 + pick(100); i > 0; --i) run += "\xE4\xB8\xAD";  // CJK, word characters
+        return run;
+      default:
+        for (std::size_t i = 1 + pick(40); i > 0; --i) run += pick(3) ? "\xC3\xA9" : "b";
+        return run;
     }
   }
 
