@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <queue>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,7 +32,9 @@
 namespace sweep {
 namespace {
 
-enum class Kind { functions, vars };
+enum class Kind { functions = 0, vars = 1 };
+constexpr std::size_t index(Kind k) { return static_cast<std::size_t>(k); }
+constexpr std::string_view kPrefix[2] = {"function ", "var "};
 
 // What the probe of a declaring token says.
 enum class Probe : unsigned char { none, noEffect, effect, fails };
@@ -45,46 +48,19 @@ struct CandidateState {
   std::size_t decidedAt = 0;  // the byte that decided the probe, or the text size
 };
 
-// The sorted positions of one name's candidates or declarations. A cut takes
-// a name's first position and its window puts back the one after it, so the
-// front is kept cheap at both ends: a name defined ten thousand times costs
-// no more per cut than one defined once.
-struct Positions {
-  std::vector<std::size_t> v;
-  std::size_t head = 0;  // v[head..] are the positions
+// The sorted positions of one name's candidates or declarations. A name can
+// stand in tens of thousands of places (a loop variable declared in every
+// function), and cuts take positions from anywhere in the set.
+using Positions = std::set<std::size_t>;
 
-  bool empty() const { return head == v.size(); }
-  std::size_t front() const { return v[head]; }
-  auto begin() const { return v.begin() + static_cast<std::ptrdiff_t>(head); }
-  auto end() const { return v.end(); }
-
-  void insert(std::size_t x) {
-    if (head > 0 && (empty() || x < front())) {
-      v[--head] = x;
-      return;
-    }
-    v.insert(std::lower_bound(begin(), end(), x), x);
-  }
-  void erase(std::size_t x) {
-    if (front() == x) {
-      ++head;
-    } else {
-      v.erase(std::lower_bound(begin(), end(), x));
-    }
-    if (head > 16 && head * 2 > v.size()) {
-      v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(head));
-      head = 0;
-    }
-  }
-};
-
+// What a name has, per kind of declaration (indexed by Kind).
 struct NameState {
   std::string name;
-  long long declaring = 0;  // whole-word occurrences after the keyword and blank
-  long long effects = 0;    // declaring ones whose probe sees a possible side effect
-  long long failures = 0;   // declaring ones whose probe meets the line-feed limit
-  Positions candidates;
-  Positions declarations;  // the candidates the declaration scan yields
+  long long declaring[2] = {};  // whole-word occurrences after the keyword and blank
+  long long effects = 0;        // declaring var ones whose probe sees a possible side effect
+  long long failures = 0;       // declaring var ones whose probe meets the line-feed limit
+  Positions candidates[2];
+  Positions declarations[2];  // the candidates the declaration scan yields
 };
 
 // The live bytes of [from, to), and where each run of them stands.
@@ -154,10 +130,11 @@ struct ProbeSpans {
   }
 };
 
-struct PassState {
-  Kind kind;
-  std::string_view keyword;
-  std::string prefix;  // keyword and blank
+// The state of a sweep: the input with its cuts, and for both kinds of
+// declaration the counts per name, the candidates and the probes, all kept
+// up to date at every cut of either pass. So the four passes share one
+// count of the whole text.
+struct SweepState {
   LiveText live;
   RunLog& log;
 
@@ -165,8 +142,8 @@ struct PassState {
   NameTable ids;
   std::size_t longestName = 0;
   std::vector<long long> tokens;  // by name: whole-word occurrences, declaring ones included
-  std::map<std::size_t, CandidateState> candidates;
-  ProbeSpans spans;
+  std::map<std::size_t, CandidateState> candidates[2];
+  ProbeSpans spans;  // over the var candidates
 
   // Probe paths met in the current text: the result and deciding byte of a
   // path from a quote reached outside quotes. Valid for one generation, that
@@ -179,19 +156,14 @@ struct PassState {
   std::unordered_map<std::size_t, Memo> memo;
   std::uint64_t generation = 0;
 
+  Kind pass = Kind::functions;                          // the pass that is walking
   using Entry = std::pair<std::size_t, std::uint32_t>;  // first declaration, name
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
   std::vector<std::uint32_t> touched;  // names whose verdict may have changed
   std::vector<std::size_t> dirtyBlocks;
   std::vector<std::size_t> visited;  // quotes one probe walk passed, for the memo
 
-  PassState(Kind k, std::string_view text, RunLog& l)
-      : kind(k),
-        keyword(k == Kind::functions ? "function" : "var"),
-        prefix(std::string(keyword) + ' '),
-        live{text, {}},
-        log(l),
-        spans(text.size()) {}
+  SweepState(std::string_view text, RunLog& l) : live{text, {}}, log(l), spans(text.size()) { start(); }
 
   // --- names ---------------------------------------------------------------
 
@@ -206,16 +178,18 @@ struct PassState {
     return ids.add(names.back().name);
   }
 
+  // Whether the walking pass cuts (or, for vars, fails) at this name.
   bool bad(std::uint32_t id) const {
     const NameState& n = names[id];
-    const long long uses = tokens[id] - n.declaring;
-    if (kind == Kind::functions) return n.declaring >= 2 || uses == 0;
+    const long long declaring = n.declaring[index(pass)];
+    const long long uses = tokens[id] - declaring;
+    if (pass == Kind::functions) return declaring >= 2 || uses == 0;
     return n.failures > 0 || uses + n.effects == 0;
   }
 
   void pushIfBad(std::uint32_t id) {
-    const NameState& n = names[id];
-    if (!n.declarations.empty() && bad(id)) heap.emplace(n.declarations.front(), id);
+    const Positions& declarations = names[id].declarations[index(pass)];
+    if (!declarations.empty() && bad(id)) heap.emplace(*declarations.begin(), id);
   }
 
   void countTokens(std::string_view text, long long delta, bool touch) {
@@ -231,9 +205,9 @@ struct PassState {
 
   // --- probes --------------------------------------------------------------
 
-  // The probe of a declaring token whose name ends at `from`, over the live
-  // text: a semicolon says no side effect, an opening parenthesis says one,
-  // a line feed fails, all outside quotes; the end of the text says none.
+  // The probe of a declaring var token whose name ends at `from`, over the
+  // live text: a semicolon says no side effect, an opening parenthesis says
+  // one, a line feed fails, all outside quotes; the end says none.
   std::pair<Probe, std::size_t> walkProbe(std::size_t from) {
     visited.clear();
     QuoteTracker quotes;
@@ -263,7 +237,7 @@ struct PassState {
     return {result, decidedAt};
   }
 
-  void addProbeCounts(NameState& n, Probe p, long long delta) {
+  static void addProbeCounts(NameState& n, Probe p, long long delta) {
     if (p == Probe::effect) n.effects += delta;
     if (p == Probe::fails) n.failures += delta;
   }
@@ -273,10 +247,11 @@ struct PassState {
   void refreshBlocks() {
     std::sort(dirtyBlocks.begin(), dirtyBlocks.end());
     dirtyBlocks.erase(std::unique(dirtyBlocks.begin(), dirtyBlocks.end()), dirtyBlocks.end());
+    const auto& vars = candidates[index(Kind::vars)];
     for (const std::size_t block : dirtyBlocks) {
       std::size_t max = 0;
-      const auto end = candidates.lower_bound((block + 1) << ProbeSpans::kBlockBits);
-      for (auto it = candidates.lower_bound(block << ProbeSpans::kBlockBits); it != end; ++it) {
+      const auto end = vars.lower_bound((block + 1) << ProbeSpans::kBlockBits);
+      for (auto it = vars.lower_bound(block << ProbeSpans::kBlockBits); it != end; ++it) {
         if (it->second.probe != Probe::none) max = std::max(max, it->second.decidedAt + 1);
       }
       spans.set(block, max);
@@ -286,12 +261,12 @@ struct PassState {
 
   // --- candidates ----------------------------------------------------------
 
-  void addCandidate(std::size_t position, CandidateState c) {
+  void addCandidate(Kind kind, std::size_t position, CandidateState c) {
     NameState& n = names[c.name];
-    n.candidates.insert(position);
-    if (c.declaration) n.declarations.insert(position);
+    n.candidates[index(kind)].insert(position);
+    if (c.declaration) n.declarations[index(kind)].insert(position);
     if (c.token) {
-      ++n.declaring;
+      ++n.declaring[index(kind)];
       if (kind == Kind::vars) {
         std::tie(c.probe, c.decidedAt) = walkProbe(c.nameEnd);
         addProbeCounts(n, c.probe, 1);
@@ -299,41 +274,47 @@ struct PassState {
       }
     }
     touched.push_back(c.name);
-    candidates.emplace(position, c);
+    candidates[index(kind)].emplace(position, c);
   }
 
-  void removeCandidate(std::map<std::size_t, CandidateState>::iterator it) {
+  void removeCandidate(Kind kind, std::map<std::size_t, CandidateState>::iterator it) {
     const CandidateState& c = it->second;
     NameState& n = names[c.name];
-    n.candidates.erase(it->first);
-    if (c.declaration) n.declarations.erase(it->first);
-    if (c.token) --n.declaring;
+    n.candidates[index(kind)].erase(it->first);
+    if (c.declaration) n.declarations[index(kind)].erase(it->first);
+    if (c.token) --n.declaring[index(kind)];
     addProbeCounts(n, c.probe, -1);
     if (c.probe != Probe::none) markBlock(it->first);
     touched.push_back(c.name);
-    candidates.erase(it);
+    candidates[index(kind)].erase(it);
   }
 
-  // --- the pass --------------------------------------------------------------
+  // --- counting the whole text once -------------------------------------------
 
   void start() {
     const std::string_view text = live.text;
-    const std::vector<Candidate> found = findCandidates(text, prefix);
-    std::vector<std::uint32_t> nameOf;
-    nameOf.reserve(found.size());
-    for (const Candidate& c : found) {
-      bool added = false;
-      nameOf.push_back(intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), added));
+    std::vector<Candidate> found[2];
+    std::vector<std::uint32_t> nameOf[2];
+    for (const Kind kind : {Kind::functions, Kind::vars}) {
+      found[index(kind)] = findCandidates(text, kPrefix[index(kind)]);
+      for (const Candidate& c : found[index(kind)]) {
+        bool added = false;
+        nameOf[index(kind)].push_back(intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), added));
+      }
     }
     countTokens(text, 1, false);
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      const Candidate& c = found[i];
-      addCandidate(c.begin, {nameOf[i], c.nameEnd, c.declaration, c.token, Probe::none, 0});
+    for (const Kind kind : {Kind::functions, Kind::vars}) {
+      for (std::size_t i = 0; i < found[index(kind)].size(); ++i) {
+        const Candidate& c = found[index(kind)][i];
+        addCandidate(kind, c.begin,
+                     {nameOf[index(kind)][i], c.nameEnd, c.declaration, c.token, Probe::none, 0});
+      }
     }
     refreshBlocks();
-    for (std::uint32_t id = 0; id < names.size(); ++id) pushIfBad(id);
     touched.clear();
   }
+
+  // --- one cut -----------------------------------------------------------------
 
   // Where the window around a cut at `s` begins. Going back from the cut, it
   // stops at a byte that no token, candidate or keyword look-back can span:
@@ -415,27 +396,32 @@ struct PassState {
     auto [to, shortened] = windowEnd(e, true);
     Piece before;
     Piece after;
-    std::vector<Candidate> found;
+    std::vector<Candidate> found[2];
     for (;;) {
       before = Piece{};
       appendLive(before, live, from, to);
       after = Piece{};
       appendLive(after, live, from, s);
       appendLive(after, live, e, to);
-      found = findCandidates(after.bytes, prefix);
-      // A name that runs into the long word after the cut: take the word whole.
-      if (!shortened ||
-          !(nameReachesEnd(found, after) || nameReachesEnd(findCandidates(before.bytes, prefix), before))) {
-        break;
+      bool reaches = false;
+      for (const Kind kind : {Kind::functions, Kind::vars}) {
+        found[index(kind)] = findCandidates(after.bytes, kPrefix[index(kind)]);
+        reaches = reaches || nameReachesEnd(found[index(kind)], after) ||
+                  nameReachesEnd(findCandidates(before.bytes, kPrefix[index(kind)]), before);
       }
+      // A name that runs into the long word after the cut: take the word whole.
+      if (!shortened || !reaches) break;
       std::tie(to, shortened) = windowEnd(e, false);
     }
 
     countTokens(before.bytes, -1, true);
-    for (auto it = candidates.lower_bound(from); it != candidates.end() && it->first < to;) {
-      const auto next = std::next(it);
-      removeCandidate(it);
-      it = next;
+    for (const Kind kind : {Kind::functions, Kind::vars}) {
+      auto& map = candidates[index(kind)];
+      for (auto it = map.lower_bound(from); it != map.end() && it->first < to;) {
+        const auto next = std::next(it);
+        removeCandidate(kind, it);
+        it = next;
+      }
     }
 
     live.cut(s, e);
@@ -443,13 +429,15 @@ struct PassState {
 
     countTokens(after.bytes, 1, true);
     std::vector<std::uint32_t> newNames;
-    for (const Candidate& c : found) {
-      bool added = false;
-      const std::uint32_t id =
-          intern(std::string_view(after.bytes).substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
-      if (added) newNames.push_back(id);
-      addCandidate(after.positionOf(c.begin),
-                   {id, after.positionOf(c.nameEnd - 1) + 1, c.declaration, c.token, Probe::none, 0});
+    for (const Kind kind : {Kind::functions, Kind::vars}) {
+      for (const Candidate& c : found[index(kind)]) {
+        bool added = false;
+        const std::uint32_t id =
+            intern(std::string_view(after.bytes).substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
+        if (added) newNames.push_back(id);
+        addCandidate(kind, after.positionOf(c.begin),
+                     {id, after.positionOf(c.nameEnd - 1) + 1, c.declaration, c.token, Probe::none, 0});
+      }
     }
     // A name first met at the seam: its tokens were not counted before.
     if (!newNames.empty()) {
@@ -462,21 +450,22 @@ struct PassState {
       }
     }
 
-    if (kind == Kind::vars) reprobeAcross(s, from);
+    reprobeAcross(s, from);
     refreshBlocks();
     for (const std::uint32_t id : touched) pushIfBad(id);
     touched.clear();
   }
 
-  // Runs again the probes of tokens before the window whose path reached the
-  // seam at `s`: only they can see different bytes now.
+  // Runs again the probes of var tokens before the window whose path reached
+  // the seam at `s`: only they can see different bytes now.
   void reprobeAcross(std::size_t s, std::size_t windowStart) {
     refreshBlocks();
     std::vector<std::size_t> blocks;
     spans.blocksReaching(s + 1, windowStart >> ProbeSpans::kBlockBits, blocks);
+    auto& vars = candidates[index(Kind::vars)];
     for (const std::size_t block : blocks) {
-      const auto end = candidates.lower_bound(std::min(windowStart, (block + 1) << ProbeSpans::kBlockBits));
-      for (auto it = candidates.lower_bound(block << ProbeSpans::kBlockBits); it != end; ++it) {
+      const auto end = vars.lower_bound(std::min(windowStart, (block + 1) << ProbeSpans::kBlockBits));
+      for (auto it = vars.lower_bound(block << ProbeSpans::kBlockBits); it != end; ++it) {
         CandidateState& c = it->second;
         if (c.probe == Probe::none || c.decidedAt < s) continue;
         NameState& n = names[c.name];
@@ -489,69 +478,79 @@ struct PassState {
     }
   }
 
+  // --- the passes ----------------------------------------------------------------
+
   [[noreturn]] void failAt(std::size_t position, std::string_view hit) {
     const std::size_t offset = live.currentOffset(position);
     live.appendCuts(log);
     failAtLineFeed(hit, offset);
   }
 
-  std::string run() {
-    start();
+  // One pass of `kind`: walk after walk until a walk finds nothing to cut.
+  // Returns whether it cut anything.
+  bool runPass(Kind kind) {
+    pass = kind;
+    heap = {};
+    for (std::uint32_t id = 0; id < names.size(); ++id) pushIfBad(id);
+    bool cutSome = false;
     for (;;) {
       while (!heap.empty()) {
         const auto [position, id] = heap.top();
-        const NameState& n = names[id];
-        if (!n.declarations.empty() && n.declarations.front() == position && bad(id)) break;
+        const Positions& declarations = names[id].declarations[index(kind)];
+        if (!declarations.empty() && *declarations.begin() == position && bad(id)) break;
         heap.pop();
       }
-      if (heap.empty()) break;
+      if (heap.empty()) return cutSome;
       const NameState& n = names[heap.top().second];
-      const std::string hit = prefix + n.name;
+      const std::string hit = std::string(kPrefix[index(kind)]) + n.name;
       if (kind == Kind::vars && n.failures > 0) {
-        for (const std::size_t position : n.candidates) {
-          if (candidates.at(position).probe == Probe::fails) failAt(position, hit);
+        for (const std::size_t position : n.candidates[index(kind)]) {
+          if (candidates[index(kind)].at(position).probe == Probe::fails) failAt(position, hit);
         }
       }
-      if (kind == Kind::functions && n.declaring >= 2) {
+      if (kind == Kind::functions && n.declaring[index(kind)] >= 2) {
         log.report += "multiple definitions of " + hit + "\n";
       }
-      const std::size_t s = n.candidates.front();
+      const std::size_t s = *n.candidates[index(kind)].begin();
       const std::size_t e = kind == Kind::functions
                                 ? braceScanEnd(LiveCursor(live, s))
                                 : statementScanEnd(LiveCursor(live, s), [&] { failAt(s, hit); });
       cut(s, e);
+      cutSome = true;
       log.report += hit + " was garbage\n";
     }
-    std::string result = live.liveBytes();
+  }
+
+  // The text as the passes left it; the cuts go to the log.
+  std::string result() {
+    std::string text = live.liveBytes();
     live.appendCuts(log);
-    return result;
+    return text;
   }
 };
 
 }  // namespace
 
 std::string doReplaceFunctions(std::string_view text, RunLog& log) {
-  PassState pass(Kind::functions, text, log);
-  return pass.run();
+  SweepState sweep(text, log);
+  sweep.runPass(Kind::functions);
+  return sweep.result();
 }
 
 std::string doReplaceVars(std::string_view text, RunLog& log) {
-  PassState pass(Kind::vars, text, log);
-  return pass.run();
+  SweepState sweep(text, log);
+  sweep.runPass(Kind::vars);
+  return sweep.result();
 }
 
 std::string sweepText(std::string_view text, RunLog& log) {
   // A pass that cuts nothing hands the next pass the text that the pass
   // before it ended on, where a pass of that kind found nothing: from there
   // on nothing changes, so the remaining passes are skipped.
-  std::string current = doReplaceFunctions(text, log);
-  std::size_t cutsBefore = log.cuts.size();
-  current = doReplaceVars(current, log);
-  if (log.cuts.size() == cutsBefore) return current;
-  cutsBefore = log.cuts.size();
-  current = doReplaceFunctions(current, log);
-  if (log.cuts.size() == cutsBefore) return current;
-  return doReplaceVars(current, log);
+  SweepState sweep(text, log);
+  sweep.runPass(Kind::functions);
+  if (sweep.runPass(Kind::vars) && sweep.runPass(Kind::functions)) sweep.runPass(Kind::vars);
+  return sweep.result();
 }
 
 }  // namespace sweep
