@@ -75,14 +75,18 @@ std::size_t findInvalidUtf8(std::string_view text) {
 }
 
 DecodedCodePoint decodeAt(std::string_view text, std::size_t at) {
+  // A sequence cut short by the end (which valid text never has) decodes to
+  // something, and its length stops at the end: nothing past the text is read.
+  const std::size_t left = text.size() - at;
   const auto b = [&](std::size_t k) {
-    return static_cast<char32_t>(static_cast<unsigned char>(text[at + k]));
+    return k < left ? static_cast<char32_t>(static_cast<unsigned char>(text[at + k])) : char32_t{0x80};
   };
+  const auto clamp = [&](std::size_t length) { return length < left ? length : left; };
   const char32_t lead = b(0);
   if (lead < 0x80) return {lead, 1};
-  if (lead < 0xE0) return {((lead & 0x1F) << 6) | (b(1) & 0x3F), 2};
-  if (lead < 0xF0) return {((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F), 3};
-  return {((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F), 4};
+  if (lead < 0xE0) return {((lead & 0x1F) << 6) | (b(1) & 0x3F), clamp(2)};
+  if (lead < 0xF0) return {((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F), clamp(3)};
+  return {((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F), clamp(4)};
 }
 
 DecodedCodePoint decodeBefore(std::string_view text, std::size_t at) {

@@ -7,45 +7,10 @@
 #include <random>
 #include <string>
 
+#include "tests/models/utf8_model.h"
+
 namespace sweep {
 namespace {
-
-// The slow model: decode each code point by its bit pattern and reject what
-// the definition rejects (overlong forms, surrogates, above U+10FFFF,
-// truncation, stray continuation bytes).
-std::size_t slowFindInvalid(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    char32_t cp;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead >> 5) == 0x6) {
-      n = 2;
-      cp = lead & 0x1F;
-    } else if ((lead >> 4) == 0xE) {
-      n = 3;
-      cp = lead & 0x0F;
-    } else if ((lead >> 3) == 0x1E) {
-      n = 4;
-      cp = lead & 0x07;
-    } else {
-      return i;
-    }
-    if (i + n > s.size()) return i;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    const char32_t minimum = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
-    i += n;
-  }
-  return s.size();
-}
 
 struct Case {
   std::string text;
@@ -81,7 +46,7 @@ TEST(Utf8, WellFormedTable) {
   for (const Case& c : cases) {
     const std::size_t expected = c.firstBad == ok ? c.text.size() : c.firstBad;
     EXPECT_EQ(findInvalidUtf8(c.text), expected) << "input of " << c.text.size() << " bytes";
-    EXPECT_EQ(slowFindInvalid(c.text), expected) << "model, input of " << c.text.size() << " bytes";
+    EXPECT_EQ(model::findInvalidUtf8(c.text), expected) << "model, input of " << c.text.size() << " bytes";
   }
 }
 
@@ -99,7 +64,7 @@ TEST(Utf8, FastPathAgreesWithModelOnRandomTexts) {
       text += pieces[k];
     }
     if (rng() % 4 == 0) text.push_back(static_cast<char>(rng() % 256));
-    ASSERT_EQ(findInvalidUtf8(text), slowFindInvalid(text)) << "round " << round;
+    ASSERT_EQ(findInvalidUtf8(text), model::findInvalidUtf8(text)) << "round " << round;
   }
 }
 

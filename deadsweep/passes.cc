@@ -341,7 +341,7 @@ struct SweepState {
         if (++run > limit) return p;
       } else {
         std::size_t lead = p;  // characters never straddle a dead stretch
-        while ((static_cast<unsigned char>(live.text[lead]) & 0xC0) == 0x80) --lead;
+        while (lead > 0 && (static_cast<unsigned char>(live.text[lead]) & 0xC0) == 0x80) --lead;
         if (!wordCharacterAt(live.text, lead)) return p + 1;
         rightIsBlank = false;
         run += p - lead + 1;

@@ -8,24 +8,10 @@
 #include <random>
 #include <string>
 
+#include "tests/models/symshrink_model.h"
+
 namespace sweep {
 namespace {
-
-// The slow model: find the first "_D" of the whole text, replace that symbol,
-// start over on the new text. Quadratic, and obviously what is meant.
-std::string referenceReplace(std::string text) {
-  std::map<std::string, long long> table;
-  long long counter = 0;
-  for (std::size_t start = text.find("_D"); start != std::string::npos; start = text.find("_D")) {
-    std::size_t end = start;
-    while (end < text.size() && isIdentifierChar(static_cast<unsigned char>(text[end]))) ++end;
-    const std::string symbol = text.substr(start, end - start);
-    auto it = table.find(symbol);
-    if (it == table.end()) it = table.emplace(symbol, ++counter).first;
-    text = text.substr(0, start) + "$" + std::to_string(it->second) + "$" + text.substr(end);
-  }
-  return text;
-}
 
 TEST(IsIdentifierChar, ExactlySixtyThreeBytes) {
   int count = 0;
@@ -76,14 +62,14 @@ TEST(DoReplace, AgreesWithTheRestartingLoopOnRandomTexts) {
     std::string text;
     const std::size_t count = rng() % 24;
     for (std::size_t i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
-    ASSERT_EQ(doReplace(text), referenceReplace(text)) << "input: " << text;
+    ASSERT_EQ(doReplace(text), model::replaceSymbols(text)) << "input: " << text;
   }
 }
 
 TEST(DoReplace, ManyDistinctSymbols) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "_Dsym" + std::to_string(i % 2500) + " ";
-  EXPECT_EQ(doReplace(text), referenceReplace(text));
+  EXPECT_EQ(doReplace(text), model::replaceSymbols(text));
 }
 
 }  // namespace

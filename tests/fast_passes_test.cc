@@ -11,7 +11,7 @@
 #include "common/failure.h"
 #include "common/run_program.h"
 #include "deadsweep/passes.h"
-#include "tests/reference_passes.h"
+#include "tests/models/reference_passes.h"
 
 namespace sweep {
 namespace {

@@ -1,7 +1,7 @@
 // The reference passes, walk by walk: each walk judges the declarations left
 // to right on the current text and stops at its first cut; the next walk
 // starts on the text that the cut left.
-#include "tests/reference_passes.h"
+#include "tests/models/reference_passes.h"
 
 #include "deadsweep/declarations.h"
 #include "deadsweep/scans.h"

@@ -1,0 +1,5 @@
+abfunction f(){}c;
+function abc(){}
+  function g(){}
+  function h(){ g(); }
+var o = {

@@ -1,0 +1,27 @@
+// The slow model of symbol shortening: find the first "_D" of the whole
+// text, replace that symbol, start over on the new text. Quadratic, and
+// obviously what is meant.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "symshrink/symbols.h"
+
+namespace sweep::model {
+
+inline std::string replaceSymbols(std::string text) {
+  std::map<std::string, long long> table;
+  long long counter = 0;
+  for (std::size_t start = text.find("_D"); start != std::string::npos; start = text.find("_D")) {
+    std::size_t end = start;
+    while (end < text.size() && isIdentifierChar(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string symbol = text.substr(start, end - start);
+    auto it = table.find(symbol);
+    if (it == table.end()) it = table.emplace(symbol, ++counter).first;
+    text = text.substr(0, start) + "$" + std::to_string(it->second) + "$" + text.substr(end);
+  }
+  return text;
+}
+
+}  // namespace sweep::model
