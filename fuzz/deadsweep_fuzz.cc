@@ -7,44 +7,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/failure.h"
-#include "common/run_program.h"
 #include "common/utf8.h"
 #include "deadsweep/passes.h"
 #include "tests/models/reference_passes.h"
 
-namespace {
-
-struct Outcome {
-  bool failed = false;
-  std::string text;
-  std::string report;
-  std::size_t place = 0;
-  bool operator==(const Outcome&) const = default;
-};
-
-template <class Pass>
-Outcome run(Pass pass, const std::string& input) {
-  Outcome o;
-  sweep::RunLog log;
-  try {
-    o.text = pass(input, log);
-  } catch (const sweep::Failure& f) {
-    o.failed = true;
-    o.place = sweep::offsetBeforeCuts(log.cuts, f.offset.value_or(0));
-  }
-  o.report = log.report;
-  return o;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;  // the model walks the whole text per declaration
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const Outcome fast = run(sweep::sweepText, input);
+  const sweep::reference::Outcome fast = sweep::reference::outcomeOf(sweep::sweepText, input);
   if (sweep::findInvalidUtf8(input) != input.size()) return 0;
   if (!fast.failed && sweep::findInvalidUtf8(fast.text) != fast.text.size()) std::abort();
-  if (!(fast == run(sweep::reference::sweepText, input))) std::abort();
+  if (!(fast == sweep::reference::outcomeOf(sweep::reference::sweepText, input))) std::abort();
   return 0;
 }

@@ -18,26 +18,7 @@ namespace {
 
 using Pass = std::string (*)(std::string_view, RunLog&);
 
-struct Outcome {
-  bool failed = false;
-  std::string text;
-  std::string report;
-  std::size_t place = 0;  // a failure's offset in the input
-  bool operator==(const Outcome&) const = default;
-};
-
-Outcome run(Pass pass, const std::string& input) {
-  Outcome o;
-  RunLog log;
-  try {
-    o.text = pass(input, log);
-  } catch (const Failure& f) {
-    o.failed = true;
-    o.place = offsetBeforeCuts(log.cuts, f.offset.value_or(0));
-  }
-  o.report = log.report;
-  return o;
-}
+using reference::Outcome;
 
 std::string show(const Outcome& o) {
   if (o.failed) return "failure at " + std::to_string(o.place) + " after report [" + o.report + "]";
@@ -58,8 +39,8 @@ const Pair kPairs[] = {
 // Returns an empty string when all passes agree, else what differs.
 std::string disagreement(const std::string& input) {
   for (const Pair& p : kPairs) {
-    const Outcome fast = run(p.fast, input);
-    const Outcome model = run(p.reference, input);
+    const Outcome fast = reference::outcomeOf(p.fast, input);
+    const Outcome model = reference::outcomeOf(p.reference, input);
     if (!(fast == model)) return std::string(p.what) + ": fast " + show(fast) + "\n  model " + show(model);
   }
   return "";
