@@ -8,11 +8,13 @@
 namespace sweep {
 
 void adviseHugePages(const void* data, std::size_t size) {
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  constexpr std::size_t kHuge = std::size_t{1} << 21;
   if (size < 2 * kHuge) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  char* const first = const_cast<char*>(static_cast<const char*>(data));
+  const std::size_t address = reinterpret_cast<std::uintptr_t>(first);
+  char* const begin = first + (kHuge - address % kHuge) % kHuge;
+  char* const end = first + size - (address + size) % kHuge;
+  if (end > begin) ::madvise(begin, static_cast<std::size_t>(end - begin), MADV_HUGEPAGE);
 }
 
 }  // namespace sweep

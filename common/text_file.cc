@@ -115,7 +115,7 @@ std::string readTextFile(const std::string& path) {
   if (fd < 0) failFile(path, errno, "read", "");
   std::string text;
   struct stat info {};
-  std::size_t capacity = 64 * 1024;
+  std::size_t capacity = std::size_t{64} * 1024;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     capacity = static_cast<std::size_t>(info.st_size) + 1;  // +1 to see the end at once
   }
