@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <queue>
 #include <set>
 #include <unordered_map>
@@ -51,10 +52,15 @@ struct CandidateState {
 // The sorted positions of one name's candidates or declarations. A name can
 // stand in tens of thousands of places (a loop variable declared in every
 // function), and cuts take positions from anywhere in the set.
-using Positions = std::set<std::size_t>;
+// Their nodes, like those of the candidate maps, come from one pool per sweep:
+// a sweep makes and drops hundreds of thousands of them.
+using Positions = std::pmr::set<std::size_t>;
 
 // What a name has, per kind of declaration (indexed by Kind).
 struct NameState {
+  explicit NameState(std::pmr::memory_resource* pool)
+      : candidates{Positions(pool), Positions(pool)}, declarations{Positions(pool), Positions(pool)} {}
+
   std::string name;
   long long declaring[2] = {};  // whole-word occurrences after the keyword and blank
   long long effects = 0;        // declaring var ones whose probe sees a possible side effect
@@ -135,6 +141,7 @@ struct ProbeSpans {
 // up to date at every cut of either pass. So the four passes share one
 // count of the whole text.
 struct SweepState {
+  std::pmr::unsynchronized_pool_resource pool;
   LiveText live;
   RunLog& log;
 
@@ -142,7 +149,8 @@ struct SweepState {
   NameTable ids;
   std::size_t longestName = 0;
   std::vector<long long> tokens;  // by name: whole-word occurrences, declaring ones included
-  std::map<std::size_t, CandidateState> candidates[2];
+  using Candidates = std::pmr::map<std::size_t, CandidateState>;
+  Candidates candidates[2] = {Candidates(&pool), Candidates(&pool)};
   ProbeSpans spans;  // over the var candidates
 
   // Probe paths met in the current text: the result and deciding byte of a
@@ -171,7 +179,7 @@ struct SweepState {
     const std::uint32_t known = ids.find(name);
     added = known == NameTable::kMissing;
     if (!added) return known;
-    names.emplace_back();
+    names.emplace_back(&pool);
     names.back().name = std::string(name);
     tokens.push_back(0);
     longestName = std::max(longestName, name.size());
@@ -277,7 +285,7 @@ struct SweepState {
     candidates[index(kind)].emplace(position, c);
   }
 
-  void removeCandidate(Kind kind, std::map<std::size_t, CandidateState>::iterator it) {
+  void removeCandidate(Kind kind, Candidates::iterator it) {
     const CandidateState& c = it->second;
     NameState& n = names[c.name];
     n.candidates[index(kind)].erase(it->first);
