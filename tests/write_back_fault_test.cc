@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstring>
 #include <map>
 
@@ -24,12 +25,13 @@ int __real_fallocate(int fd, int mode, off_t offset, off_t length);
 int __real_ftruncate(int fd, off_t length);
 int __real_close(int fd);
 int __real_fstat(int fd, struct stat* info);
+int __real_open(const char* path, int flags, ...);
 }
 
 namespace sweep::testing {
 namespace {
 
-enum class Call { write, fallocate, ftruncate, close, fstat };
+enum class Call { write, fallocate, ftruncate, close, fstat, open };
 
 // The plan for the calls made while a fault is armed. Only this test
 // program has it; the product has no switch of its own.
@@ -91,6 +93,17 @@ int __wrap_close(int fd) {
   }
   return result;
 }
+int __wrap_open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (shouldFail(Call::open)) return -1;
+  return __real_open(path, flags, mode);
+}
 int __wrap_fstat(int fd, struct stat* info) {
   if (shouldFail(Call::fstat)) return -1;
   const int result = __real_fstat(fd, info);
@@ -112,6 +125,8 @@ const char* callName(Call c) {
       return "ftruncate";
     case Call::close:
       return "close";
+    case Call::open:
+      return "open";
     case Call::fstat:
       return "fstat";
   }
@@ -264,6 +279,32 @@ TEST_F(WriteBackFault, TerminatingSignalsWaitForTheWriteBack) {
   EXPECT_FALSE(arrivedDuringWriteBack) << "the signal acted while the file was half written";
   EXPECT_EQ(arrived, 1) << "the held signal was not delivered after the write-back";
   expectFileHolds(text, "signal");
+}
+
+TEST_F(WriteBackFault, AFileThatCannotBeOpenedIsLeftAlone) {
+  // Root opens any file, so the refusal is injected.
+  plan.kind = Call::open;
+  plan.nth = 1;
+  plan.error = EACCES;
+  plan.armed = true;
+  std::string message;
+  try {
+    readTextFile(path);
+  } catch (const Failure& f) {
+    message = f.message;
+  }
+  plan.armed = false;
+  EXPECT_NE(message.find("cannot read '" + path + "': Permission denied"), std::string::npos) << message;
+
+  plan = FaultPlan{};
+  plan.kind = Call::open;
+  plan.nth = 1;
+  plan.error = EACCES;
+  const Outcome outcome = writeBack(path, pattern(20, 'n'), original);
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_NE(outcome.message.find("Permission denied; the file was left as it was"), std::string::npos)
+      << outcome.message;
+  expectFileHolds(original, "refused open");
 }
 
 TEST_F(WriteBackFault, ReadingIgnoresAWrongReportedSize) {
