@@ -5,12 +5,14 @@
 // stands: a name is "bad" when the pass would cut at its declaration (or, in
 // the var pass, fail there). So a walk's first cut is at the leftmost
 // declaration of a bad name, and its start is the name's first candidate
-// (keyword, blank, name) anywhere in the text. The pass counts once, over the
-// whole text, the tokens (whole words) and candidates of each name, and the
-// probe result of every declaring token; after each cut it recounts only a
-// window around the seam, bounded by the nearest bytes that no word, keyword
-// or look-back can span, and re-runs the probes whose path crossed the seam.
-// A min-heap of bad names by first declaration gives the next cut.
+// (keyword, blank, name) anywhere in the text. The sweep counts once, over
+// the whole text and for all four passes, the tokens (whole words) and the
+// candidates of each name, and the probe result of every declaring var token;
+// after each cut it recounts only a window around the seam, bounded by the
+// nearest bytes that no word, keyword or look-back can span, and re-runs the
+// probes whose path crossed the seam. A min-heap of bad names by first
+// declaration gives the next cut. The text is never copied per cut: cuts are
+// marked on the input, which is written out once at the end.
 #include "deadsweep/passes.h"
 
 #include <algorithm>
