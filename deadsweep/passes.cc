@@ -86,13 +86,13 @@ struct Piece {
 // Appends the live bytes of [from, to) to `piece`.
 void appendLive(Piece& piece, const LiveText& live, std::size_t from, std::size_t to) {
   std::size_t at = live.nextLive(from);
-  while (at < to) {
-    const auto next = live.dead.upper_bound(at);
+  for (auto next = live.dead.upper_bound(at); at < to; ++next) {
     std::size_t end = next != live.dead.end() ? next->first : live.size();
     if (end > to) end = to;
     piece.runs.emplace_back(piece.bytes.size(), at);
     piece.bytes.append(live.text.substr(at, end - at));
-    at = end < to ? live.nextLive(end) : to;
+    if (end >= to || next == live.dead.end()) break;
+    at = next->second;  // stretches are never adjacent: live again here
   }
 }
 
@@ -339,28 +339,48 @@ struct SweepState {
     std::size_t run = 0;                         // bytes of the word being passed
     std::size_t right = std::string_view::npos;  // the live byte passed last, to the right
     bool rightIsBlank = false;
-    for (std::size_t p = live.previousLive(s); p != std::string_view::npos; p = live.previousLive(p)) {
-      const auto b = static_cast<unsigned char>(live.text[p]);
-      if (b == ' ') {
-        if (rightIsBlank) return right;
-        rightIsBlank = true;
-        run = 0;
-      } else if (b < 0x80) {
-        if (!isNameByte(b)) return p + 1;
-        rightIsBlank = false;
-        if (++run > limit) return p;
-      } else {
-        std::size_t lead = p;  // characters never straddle a dead stretch
-        while (lead > 0 && (static_cast<unsigned char>(live.text[lead]) & 0xC0) == 0x80) --lead;
-        if (!wordCharacterAt(live.text, lead)) return p + 1;
-        rightIsBlank = false;
-        run += p - lead + 1;
-        p = lead;
-        if (run > limit) return p;
+    // Live stretch by live stretch, right to left: [floor, at) is live.
+    std::size_t at = s;
+    auto next = live.dead.lower_bound(at);
+    for (;;) {
+      auto previous = next;
+      const bool deadBefore = previous != live.dead.begin();
+      std::size_t floor = 0;
+      if (deadBefore) {
+        --previous;
+        if (previous->second >= at) {  // `at` ends a dead stretch: step over it
+          at = previous->first;
+          next = previous;
+          continue;
+        }
+        floor = previous->second;
       }
-      right = p;
+      for (std::size_t p = at; p > floor;) {
+        --p;
+        const auto b = static_cast<unsigned char>(live.text[p]);
+        if (b == ' ') {
+          if (rightIsBlank) return right;
+          rightIsBlank = true;
+          run = 0;
+        } else if (b < 0x80) {
+          if (!isNameByte(b)) return p + 1;
+          rightIsBlank = false;
+          if (++run > limit) return p;
+        } else {
+          std::size_t lead = p;  // characters never straddle a dead stretch
+          while (lead > floor && (static_cast<unsigned char>(live.text[lead]) & 0xC0) == 0x80) --lead;
+          if (!wordCharacterAt(live.text, lead)) return p + 1;
+          rightIsBlank = false;
+          run += p - lead + 1;
+          p = lead;
+          if (run > limit) return p;
+        }
+        right = p;
+      }
+      if (!deadBefore) return 0;
+      at = previous->first;
+      next = previous;
     }
-    return 0;
   }
 
   // Where the window ends, going forward from `e` by the same rules. With
