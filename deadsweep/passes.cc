@@ -147,7 +147,7 @@ struct SweepState {
   LiveText live;
   RunLog& log;
 
-  std::deque<NameState> names;  // a deque: the table's keys view the names in place
+  std::deque<NameState> names;  // by id, as the table gives them
   NameTable ids;
   std::size_t longestName = 0;
   std::vector<long long> tokens;  // by name: whole-word occurrences, declaring ones included

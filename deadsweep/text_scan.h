@@ -33,27 +33,40 @@ inline bool wordCharacterAt(std::string_view text, std::size_t at) {
   return wordCharacter(decodeAt(text, at).codePoint);
 }
 
+namespace detail {
+// 0: an ASCII byte outside the name class; 1: a name byte; 2: a byte of a
+// multi-byte character.
+struct ByteClasses {
+  unsigned char of[256];
+};
+constexpr ByteClasses makeByteClasses() {
+  ByteClasses t{};
+  for (int c = 0; c < 256; ++c) {
+    t.of[c] = c >= 0x80 ? 2 : isNameByte(static_cast<unsigned char>(c)) ? 1 : 0;
+  }
+  return t;
+}
+inline constexpr ByteClasses kByteClasses = makeByteClasses();
+}  // namespace detail
+
 // Calls f(begin, end) for every token of `text`, in order.
 template <class F>
 void forEachToken(std::string_view text, F&& f) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const classOf = detail::kByteClasses.of;
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80 && !isNameByte(b)) {
+    if (classOf[bytes[i]] == 0) {
       ++i;
       continue;
     }
     // A word run starts here, or a non-ASCII character that is no word one.
     const std::size_t begin = i;
     bool ascii = true;
-    while (i < size) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c < 0x80) {
-        if (!isNameByte(c)) break;
-        ++i;
-        continue;
-      }
+    for (;;) {
+      while (i < size && classOf[bytes[i]] == 1) ++i;
+      if (i == size || classOf[bytes[i]] == 0) break;
       const DecodedCodePoint d = decodeAt(text, i);
       if (!wordCharacter(d.codePoint)) break;
       ascii = false;

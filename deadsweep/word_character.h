@@ -8,7 +8,7 @@ bool wordCharacter(char32_t codePoint);
 
 // The 63 ASCII bytes A-Z, a-z, 0-9 and "_" that declared names are made of.
 // Within ASCII they are exactly the word characters.
-inline bool isNameByte(unsigned char b) {
+constexpr bool isNameByte(unsigned char b) {
   return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
 }
 
