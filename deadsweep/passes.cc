@@ -272,9 +272,11 @@ struct SweepState {
   // --- candidates ----------------------------------------------------------
 
   void addCandidate(Kind kind, std::size_t position, CandidateState c) {
+    // Positions mostly come in increasing order (all of them when the sweep
+    // starts), so the end is the hint; elsewhere the hint costs nothing.
     NameState& n = names[c.name];
-    n.candidates[index(kind)].insert(position);
-    if (c.declaration) n.declarations[index(kind)].insert(position);
+    n.candidates[index(kind)].insert(n.candidates[index(kind)].end(), position);
+    if (c.declaration) n.declarations[index(kind)].insert(n.declarations[index(kind)].end(), position);
     if (c.token) {
       ++n.declaring[index(kind)];
       if (kind == Kind::vars) {
@@ -284,7 +286,7 @@ struct SweepState {
       }
     }
     touched.push_back(c.name);
-    candidates[index(kind)].emplace(position, c);
+    candidates[index(kind)].emplace_hint(candidates[index(kind)].end(), position, c);
   }
 
   void removeCandidate(Kind kind, Candidates::iterator it) {
