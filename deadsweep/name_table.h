@@ -1,7 +1,9 @@
 // NameTable: the names a sweep keeps counts for, looked up once per token of
 // the text, so the look-up is the hot path: a filter on the first byte and
-// the length, open addressing over one-word slots with a hash tag, and the
-// names' bytes kept together in one arena, compared only when the tags agree.
+// the length, then open addressing over two-word slots. A slot holds a hash
+// tag, the length and the first eight bytes of its name, so that a look-up
+// of a name of up to eight bytes (most of them) touches one slot and nothing
+// else; longer names are compared in the arena that holds all names' bytes.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,12 @@ namespace sweep {
 struct NameTable {
   static constexpr std::uint32_t kMissing = UINT32_MAX;
 
-  std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(1024);  // (tag << 32) | (id + 1); 0: empty
-  std::string arena;                                                    // the names' bytes, one after another
+  struct Slot {
+    std::uint64_t key = 0;   // (tag << 40) | (length, at most 255, << 32) | (id + 1); 0: empty
+    std::uint64_t head = 0;  // the name's first eight bytes, zero-padded
+  };
+  std::vector<Slot> slots = std::vector<Slot>(1024);
+  std::string arena;  // the names' bytes, one after another
   struct Span {
     std::size_t offset;
     std::size_t length;
@@ -37,13 +43,21 @@ struct NameTable {
     return (shapes[static_cast<unsigned char>(s[0])] >> lengthBit(s.size())) & 1u;
   }
 
-  static std::uint64_t hashOf(std::string_view s) {
+  struct Hashed {
+    std::uint64_t hash;
+    std::uint64_t head;
+  };
+  static Hashed hashOf(std::string_view s) {
     std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
     const char* p = s.data();
     std::size_t n = s.size();
+    std::uint64_t head = 0;
+    bool first = true;
     while (n >= 8) {
       std::uint64_t w;
       std::memcpy(&w, p, 8);
+      if (first) head = w;
+      first = false;
       h = (h ^ w) * 0xff51afd7ed558ccdULL;
       h ^= h >> 32;
       p += 8;
@@ -51,19 +65,26 @@ struct NameTable {
     }
     std::uint64_t w = 0;
     for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    if (first) head = w;
     h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 29);
+    return {h ^ (h >> 29), head};
+  }
+
+  static std::uint64_t tagOf(std::uint64_t hash, std::size_t length) {
+    return ((hash >> 40) << 8) | (length < 255 ? length : 255);
   }
 
   // `s` is not empty.
   std::uint32_t find(std::string_view s) const {
     if (!mayHold(s)) return kMissing;
-    const std::uint64_t h = hashOf(s);
-    const std::uint64_t tag = h >> 32;
+    const Hashed hs = hashOf(s);
+    const std::uint64_t tag = tagOf(hs.hash, s.size());
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = h & mask; slots[i] != 0; i = (i + 1) & mask) {
-      if ((slots[i] >> 32) != tag) continue;
-      const auto id = static_cast<std::uint32_t>(slots[i] - 1);
+    for (std::size_t i = hs.hash & mask; slots[i].key != 0; i = (i + 1) & mask) {
+      const Slot& slot = slots[i];
+      if ((slot.key >> 32) != tag || slot.head != hs.head) continue;
+      const auto id = static_cast<std::uint32_t>(slot.key - 1);
+      if (s.size() <= 8) return id;  // names hold no zero byte: the head is the whole name
       const Span& span = spans[id];
       if (span.length == s.size() && std::memcmp(arena.data() + span.offset, s.data(), s.size()) == 0)
         return id;
@@ -78,7 +99,7 @@ struct NameTable {
     arena.append(s);
     const auto id = static_cast<std::uint32_t>(spans.size() - 1);
     if (spans.size() * 2 > slots.size()) {
-      std::vector<std::uint64_t> grown(slots.size() * 2);
+      std::vector<Slot> grown(slots.size() * 2);
       slots.swap(grown);
       for (std::uint32_t k = 0; k < id; ++k) place(name(k), k);
     }
@@ -88,11 +109,11 @@ struct NameTable {
 
  private:
   void place(std::string_view s, std::uint32_t id) {
-    const std::uint64_t h = hashOf(s);
+    const Hashed hs = hashOf(s);
     const std::size_t mask = slots.size() - 1;
-    std::size_t i = h & mask;
-    while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = ((h >> 32) << 32) | (std::uint64_t{id} + 1);
+    std::size_t i = hs.hash & mask;
+    while (slots[i].key != 0) i = (i + 1) & mask;
+    slots[i] = {(tagOf(hs.hash, s.size()) << 32) | (std::uint64_t{id} + 1), hs.head};
   }
 };
 
