@@ -51,19 +51,51 @@ struct CandidateState {
   std::size_t decidedAt = 0;  // the byte that decided the probe, or the text size
 };
 
-// The sorted positions of one name's candidates or declarations. A name can
-// stand in tens of thousands of places (a loop variable declared in every
-// function), and cuts take positions from anywhere in the set.
-// Their nodes, like those of the candidate maps, come from one pool per sweep:
-// a sweep makes and drops hundreds of thousands of them.
-using Positions = std::pmr::set<std::size_t>;
+// The sorted positions of one name's candidates or declarations. Most names
+// stand in one place, which is kept inline; a name that stands in more (a
+// loop variable declared in every function: tens of thousands) gets an
+// ordered set from the sweep's pool, since cuts take positions from anywhere
+// in it.
+struct Positions {
+  static constexpr std::size_t kNone = SIZE_MAX;
+  std::size_t single = kNone;                  // the one position while `many` is empty
+  std::pmr::set<std::size_t>* many = nullptr;  // owned by the sweep's pool
 
-// What a name has, per kind of declaration (indexed by Kind).
+  bool empty() const { return many != nullptr ? many->empty() : single == kNone; }
+  std::size_t front() const { return many != nullptr ? *many->begin() : single; }
+  void insert(std::size_t x, std::pmr::memory_resource* pool) {
+    if (many != nullptr) {
+      many->insert(many->end(), x);  // positions mostly come in increasing order
+    } else if (single == kNone) {
+      single = x;
+    } else {
+      std::pmr::polymorphic_allocator<std::pmr::set<std::size_t>> allocator(pool);
+      many = allocator.new_object<std::pmr::set<std::size_t>>();
+      many->insert(single);
+      many->insert(x);
+      single = kNone;
+    }
+  }
+  void erase(std::size_t x) {
+    if (many != nullptr) {
+      many->erase(x);
+    } else {
+      single = kNone;
+    }
+  }
+  template <class F>
+  void forEach(F&& f) const {
+    if (many != nullptr) {
+      for (const std::size_t x : *many) f(x);
+    } else if (single != kNone) {
+      f(single);
+    }
+  }
+};
+
+// What a name has, per kind of declaration (indexed by Kind). Its bytes are
+// in the name table.
 struct NameState {
-  explicit NameState(std::pmr::memory_resource* pool)
-      : candidates{Positions(pool), Positions(pool)}, declarations{Positions(pool), Positions(pool)} {}
-
-  std::string name;
   long long declaring[2] = {};  // whole-word occurrences after the keyword and blank
   long long effects = 0;        // declaring var ones whose probe sees a possible side effect
   long long failures = 0;       // declaring var ones whose probe meets the line-feed limit
@@ -181,11 +213,10 @@ struct SweepState {
     const std::uint32_t known = ids.find(name);
     added = known == NameTable::kMissing;
     if (!added) return known;
-    names.emplace_back(&pool);
-    names.back().name = std::string(name);
+    names.emplace_back();
     tokens.push_back(0);
     longestName = std::max(longestName, name.size());
-    return ids.add(names.back().name);
+    return ids.add(name);
   }
 
   // Whether the walking pass cuts (or, for vars, fails) at this name.
@@ -199,7 +230,7 @@ struct SweepState {
 
   void pushIfBad(std::uint32_t id) {
     const Positions& declarations = names[id].declarations[index(pass)];
-    if (!declarations.empty() && bad(id)) heap.emplace(*declarations.begin(), id);
+    if (!declarations.empty() && bad(id)) heap.emplace(declarations.front(), id);
   }
 
   void countTokens(std::string_view text, long long delta, bool touch) {
@@ -272,11 +303,9 @@ struct SweepState {
   // --- candidates ----------------------------------------------------------
 
   void addCandidate(Kind kind, std::size_t position, CandidateState c) {
-    // Positions mostly come in increasing order (all of them when the sweep
-    // starts), so the end is the hint; elsewhere the hint costs nothing.
     NameState& n = names[c.name];
-    n.candidates[index(kind)].insert(n.candidates[index(kind)].end(), position);
-    if (c.declaration) n.declarations[index(kind)].insert(n.declarations[index(kind)].end(), position);
+    n.candidates[index(kind)].insert(position, &pool);
+    if (c.declaration) n.declarations[index(kind)].insert(position, &pool);
     if (c.token) {
       ++n.declaring[index(kind)];
       if (kind == Kind::vars) {
@@ -286,6 +315,8 @@ struct SweepState {
       }
     }
     touched.push_back(c.name);
+    // Candidates mostly come in increasing order (all of them when the sweep
+    // starts), so the end is the hint; elsewhere the hint costs nothing.
     candidates[index(kind)].emplace_hint(candidates[index(kind)].end(), position, c);
   }
 
@@ -477,7 +508,7 @@ struct SweepState {
       for (const std::uint32_t id : newNames) {
         tokens[id] = 0;
         forEachToken(whole, [&](std::size_t b, std::size_t en) {
-          if (std::string_view(whole).substr(b, en - b) == names[id].name) ++tokens[id];
+          if (std::string_view(whole).substr(b, en - b) == ids.name(id)) ++tokens[id];
         });
       }
     }
@@ -529,21 +560,25 @@ struct SweepState {
       while (!heap.empty()) {
         const auto [position, id] = heap.top();
         const Positions& declarations = names[id].declarations[index(kind)];
-        if (!declarations.empty() && *declarations.begin() == position && bad(id)) break;
+        if (!declarations.empty() && declarations.front() == position && bad(id)) break;
         heap.pop();
       }
       if (heap.empty()) return cutSome;
-      const NameState& n = names[heap.top().second];
-      const std::string hit = std::string(kPrefix[index(kind)]) + n.name;
+      const std::uint32_t id = heap.top().second;
+      const NameState& n = names[id];
+      const std::string hit = std::string(kPrefix[index(kind)]) + std::string(ids.name(id));
       if (kind == Kind::vars && n.failures > 0) {
-        for (const std::size_t position : n.candidates[index(kind)]) {
-          if (candidates[index(kind)].at(position).probe == Probe::fails) failAt(position, hit);
-        }
+        std::size_t first = Positions::kNone;  // the first declaring token whose probe fails
+        n.candidates[index(kind)].forEach([&](std::size_t position) {
+          if (first == Positions::kNone && candidates[index(kind)].at(position).probe == Probe::fails)
+            first = position;
+        });
+        failAt(first, hit);
       }
       if (kind == Kind::functions && n.declaring[index(kind)] >= 2) {
         log.report += "multiple definitions of " + hit + "\n";
       }
-      const std::size_t s = *n.candidates[index(kind)].begin();
+      const std::size_t s = n.candidates[index(kind)].front();
       const std::size_t e = kind == Kind::functions
                                 ? braceScanEnd(LiveCursor(live, s))
                                 : statementScanEnd(LiveCursor(live, s), [&] { failAt(s, hit); });
