@@ -31,11 +31,14 @@ best() {  # best wall time in seconds of "$@" over $rounds runs, each on a fresh
 }
 
 cp_time=$(best cp "$work/input" "$work/copy")
+# cp copies inside the kernel (copy_file_range); cat is a copy through user
+# space, the least that any program that reads and writes the file does.
+cat_time=$(best sh -c 'cat "$1" > "$2"' sh "$work/input" "$work/copy")
 run_time=$(best "$build/$program/$program" "$work/file")
 cp "$work/input" "$work/file"
 /usr/bin/time -f %M -o "$work/peak" "$build/$program/$program" "$work/file" >/dev/null 2>&1
 peak_kb=$(tail -1 "$work/peak")
-awk -v p="$program" -v s="$size" -v c="$cp_time" -v r="$run_time" -v m="$peak_kb" 'BEGIN {
-  c /= 1e9; r /= 1e9
-  printf "%s on %.1f MB: %.3f s, cp %.3f s, ratio %.2f; %.0f MB/s; peak memory %.1f MB = %.2f x the file\n",
-         p, s / 1048576, r, c, (c > 0 ? r / c : 0), (r > 0 ? s / 1048576 / r : 0), m / 1024, m * 1024 / s }'
+awk -v p="$program" -v s="$size" -v c="$cp_time" -v k="$cat_time" -v r="$run_time" -v m="$peak_kb" 'BEGIN {
+  c /= 1e9; k /= 1e9; r /= 1e9
+  printf "%s on %.1f MB: %.3f s; cp %.3f s, ratio %.2f; cat %.3f s, ratio %.2f; %.0f MB/s; peak memory %.1f MB = %.2f x the file\n",
+         p, s / 1048576, r, c, (c > 0 ? r / c : 0), k, (k > 0 ? r / k : 0), (r > 0 ? s / 1048576 / r : 0), m / 1024, m * 1024 / s }'
