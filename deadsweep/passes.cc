@@ -469,11 +469,12 @@ struct SweepState {
       bool reaches = false;
       for (const Kind kind : {Kind::functions, Kind::vars}) {
         found[index(kind)] = findCandidates(after.bytes, kPrefix[index(kind)]);
-        reaches = reaches || nameReachesEnd(found[index(kind)], after) ||
-                  nameReachesEnd(findCandidates(before.bytes, kPrefix[index(kind)]), before);
+        reaches = reaches ||
+                  (shortened && (nameReachesEnd(found[index(kind)], after) ||
+                                 nameReachesEnd(findCandidates(before.bytes, kPrefix[index(kind)]), before)));
       }
       // A name that runs into the long word after the cut: take the word whole.
-      if (!shortened || !reaches) break;
+      if (!reaches) break;
       std::tie(to, shortened) = windowEnd(e, false);
     }
 
