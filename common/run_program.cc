@@ -1,8 +1,6 @@
 // The shared main of both programs, and the failure report.
 #include "common/run_program.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <new>
 

@@ -15,21 +15,6 @@ std::size_t LiveText::nextLive(std::size_t at) const {
   return at;
 }
 
-std::size_t LiveText::previousLive(std::size_t at) const {
-  while (at > 0) {
-    auto it = dead.lower_bound(at);  // first stretch starting at or after at
-    if (it != dead.begin()) {
-      --it;
-      if (it->second >= at) {  // at - 1 is dead: jump before the stretch
-        at = it->first;
-        continue;
-      }
-    }
-    return at - 1;
-  }
-  return std::string_view::npos;
-}
-
 void LiveText::cut(std::size_t start, std::size_t end) {
   auto it = dead.lower_bound(start);
   if (it != dead.begin()) {

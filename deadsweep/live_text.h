@@ -19,8 +19,6 @@ struct LiveText {
   std::size_t size() const { return text.size(); }
   // The first live position at or after `at`, or size().
   std::size_t nextLive(std::size_t at) const;
-  // The last live position before `at`, or npos.
-  std::size_t previousLive(std::size_t at) const;
   // Marks [start, end) dead; dead stretches inside it merge with it.
   void cut(std::size_t start, std::size_t end);
   // The offset of `at` in the text as it is now, without the dead bytes.

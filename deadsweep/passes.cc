@@ -159,7 +159,7 @@ struct ProbeSpans {
  private:
   void collect(std::size_t node, std::size_t lo, std::size_t hi, std::size_t at, std::size_t lastBlock,
                std::vector<std::size_t>& out) const {
-    if (lo > lastBlock || maxDecided[node] < at || maxDecided[node] == 0) return;
+    if (lo > lastBlock || maxDecided[node] < at) return;  // `at` > 0: no probe below reads as 0
     if (hi - lo == 1) {
       out.push_back(lo);
       return;

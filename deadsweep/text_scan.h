@@ -26,13 +26,6 @@ struct Candidate {
 // text is taken as a whole: its ends count as non-word characters.
 std::vector<Candidate> findCandidates(std::string_view text, std::string_view prefix);
 
-// True when the byte at `at` begins a word character (decoded whole).
-inline bool wordCharacterAt(std::string_view text, std::size_t at) {
-  const auto b = static_cast<unsigned char>(text[at]);
-  if (b < 0x80) return isNameByte(b);
-  return wordCharacter(decodeAt(text, at).codePoint);
-}
-
 namespace detail {
 // 0: an ASCII byte outside the name class; 1: a name byte; 2: a byte of a
 // multi-byte character.

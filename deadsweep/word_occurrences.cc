@@ -14,7 +14,7 @@ bool wordBefore(std::string_view text, std::size_t at) {
 }
 
 bool wordAfter(std::string_view text, std::size_t at) {
-  return at < text.size() && wordCharacter(decodeAt(text, at).codePoint);
+  return at < text.size() && wordCharacterAt(text, at);
 }
 
 }  // namespace

@@ -87,10 +87,6 @@ std::size_t roundUpToPowerOfTwo(std::size_t n) {
   return p;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr unsigned kIndexBits = 40;  // more keys than this would need a text of terabytes
 constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
 
