@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "common/utf8.h"
+#include "deadsweep/byte_masks.h"
 #include "deadsweep/word_character.h"
 
 namespace sweep {
@@ -26,49 +28,60 @@ struct Candidate {
 // text is taken as a whole: its ends count as non-word characters.
 std::vector<Candidate> findCandidates(std::string_view text, std::string_view prefix);
 
-namespace detail {
-// 0: an ASCII byte outside the name class; 1: a name byte; 2: a byte of a
-// multi-byte character.
-struct ByteClasses {
-  unsigned char of[256];
-};
-constexpr ByteClasses makeByteClasses() {
-  ByteClasses t{};
-  for (int c = 0; c < 256; ++c) {
-    t.of[c] = c >= 0x80 ? 2 : isNameByte(static_cast<unsigned char>(c)) ? 1 : 0;
-  }
-  return t;
-}
-inline constexpr ByteClasses kByteClasses = makeByteClasses();
-}  // namespace detail
-
-// Calls f(begin, end) for every token of `text`, in order.
+// Calls f(begin, end) for every token of `text`, in order. Blocks of 64
+// bytes are classified at once: a scan jumps from bit to bit and decodes
+// only around multi-byte characters.
 template <class F>
 void forEachToken(std::string_view text, F&& f) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const classOf = detail::kByteClasses.of;
   const std::size_t size = text.size();
+  std::size_t base = 0;  // the block in `m`; `i` stays within it
+  ByteMasks m = byteMasksAt(bytes, size, 0);
   std::size_t i = 0;
-  while (i < size) {
-    if (classOf[bytes[i]] == 0) {
-      ++i;
+  for (;;) {
+    // The next name byte or byte of a multi-byte character.
+    std::uint64_t starts = (m.name | m.high) & (~std::uint64_t{0} << (i - base));
+    while (starts == 0) {
+      base += 64;
+      if (base >= size) return;
+      m = byteMasksAt(bytes, size, base);
+      starts = m.name | m.high;
+    }
+    i = base + static_cast<std::size_t>(__builtin_ctzll(starts));
+    const std::size_t begin = i;
+    // The end of its run of name bytes: a block's bytes past the text are
+    // no name bytes, so this stops at the end at the latest.
+    std::uint64_t stops = ~m.name & (~std::uint64_t{0} << (i - base));
+    while (stops == 0) {
+      base += 64;
+      m = byteMasksAt(bytes, size, base);
+      stops = ~m.name;
+    }
+    i = base + static_cast<std::size_t>(__builtin_ctzll(stops));
+    if (i == size || ((m.high >> (i - base)) & 1) == 0) {
+      f(begin, i);
       continue;
     }
-    // A word run starts here, or a non-ASCII character that is no word one.
-    const std::size_t begin = i;
+    // The run reaches a multi-byte character: a word character goes on
+    // with the run (which is then no token), any other ends it.
     bool ascii = true;
     for (;;) {
-      while (i < size && classOf[bytes[i]] == 1) ++i;
-      if (i == size || classOf[bytes[i]] == 0) break;
       const DecodedCodePoint d = decodeAt(text, i);
       if (!wordCharacter(d.codePoint)) break;
       ascii = false;
       i += d.length;
+      while (i < size && isNameByte(bytes[i])) ++i;
+      if (i == size || bytes[i] < 0x80) break;
     }
     if (i == begin) {
-      i += decodeAt(text, i).length;  // a non-ASCII non-word character
+      i += decodeAt(text, i).length;  // a multi-byte character that is no word character
     } else if (ascii) {
       f(begin, i);
+    }
+    if (i >= size) return;
+    if (i - base >= 64) {
+      base = i & ~std::size_t{63};
+      m = byteMasksAt(bytes, size, base);
     }
   }
 }

@@ -1,0 +1,94 @@
+// What 64 bytes of text are, one bit per byte, for the scans that go over a
+// whole file: which bytes are name bytes, which belong to multi-byte
+// characters, and where a byte pattern stands. With SSE2 (every x86-64
+// machine) sixteen bytes are classified at a time; elsewhere byte by byte,
+// to the same bits. Bytes past the end of the text read as zero bytes, which
+// are neither, so a scan needs no end test inside a block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "deadsweep/word_character.h"
+
+namespace sweep {
+
+struct ByteMasks {
+  std::uint64_t name = 0;  // A-Z, a-z, 0-9, "_"
+  std::uint64_t high = 0;  // 0x80 and above: part of a multi-byte character
+};
+
+namespace detail {
+
+#if defined(__SSE2__)
+inline std::uint64_t nameBits16(__m128i v) {
+  // Letters: (v | 0x20) in a..z, tested as a signed compare after moving
+  // "a" to -128; digits likewise; bytes from 0x80 land outside both ranges.
+  const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(128 - 'a'))),
+                                        _mm_set1_epi8(-128 + 26));
+  const __m128i digit =
+      _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - '0'))), _mm_set1_epi8(-128 + 10));
+  const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore)));
+}
+#endif
+
+inline ByteMasks byteMasksOf64(const unsigned char* p) {
+  ByteMasks m;
+#if defined(__SSE2__)
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    m.name |= nameBits16(v) << (16 * k);
+    m.high |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v))} << (16 * k);
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    m.name |= std::uint64_t{isNameByte(p[k])} << k;
+    m.high |= std::uint64_t{p[k] >= 0x80} << k;
+  }
+#endif
+  return m;
+}
+
+}  // namespace detail
+
+// The masks of the 64 bytes at `at` (bit k: the byte at at + k).
+inline ByteMasks byteMasksAt(const unsigned char* text, std::size_t size, std::size_t at) {
+  if (at + 64 <= size) return detail::byteMasksOf64(text + at);
+  unsigned char tail[64] = {};
+  if (at < size) std::memcpy(tail, text + at, size - at);
+  return detail::byteMasksOf64(tail);
+}
+
+// Bit k set when the bytes at at + k, at + k + second and at + k + third are
+// a, b and c, for the 16 positions at `at`; the caller keeps at + third + 16
+// within the text.
+inline std::uint32_t threeByteMatches16(const unsigned char* text, std::size_t at, unsigned char a,
+                                        std::size_t second, unsigned char b, std::size_t third,
+                                        unsigned char c) {
+#if defined(__SSE2__)
+  const auto load = [&](std::size_t offset) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + offset));
+  };
+  const __m128i hits =
+      _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(0), _mm_set1_epi8(static_cast<char>(a))),
+                                  _mm_cmpeq_epi8(load(second), _mm_set1_epi8(static_cast<char>(b)))),
+                    _mm_cmpeq_epi8(load(third), _mm_set1_epi8(static_cast<char>(c))));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+#else
+  std::uint32_t bits = 0;
+  for (std::size_t k = 0; k < 16; ++k) {
+    const unsigned char* q = text + at + k;
+    bits |= std::uint32_t{q[0] == a && q[second] == b && q[third] == c} << k;
+  }
+  return bits;
+#endif
+}
+
+}  // namespace sweep

@@ -1,0 +1,100 @@
+// The block-wise token and candidate scans against the byte-by-byte model,
+// on random texts whose words, keywords and multi-byte characters straddle
+// the 64-byte blocks and the text's ends; and the cases that show why the
+// scan decodes.
+#include "deadsweep/text_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/models/text_scan_model.h"
+
+namespace sweep {
+namespace {
+
+using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+Spans tokensOf(std::string_view text) {
+  Spans out;
+  forEachToken(text, [&](std::size_t b, std::size_t e) { out.emplace_back(b, e); });
+  return out;
+}
+
+std::string show(const std::vector<Candidate>& found) {
+  std::string out;
+  for (const Candidate& c : found) {
+    out += std::to_string(c.begin) + ":" + std::to_string(c.nameBegin) + "-" + std::to_string(c.nameEnd) +
+           (c.declaration ? "d" : "s") + (c.token ? "t" : "") + " ";
+  }
+  return out;
+}
+
+TEST(TextScan, TokensWhereDecodingDecides) {
+  struct Row {
+    const char* text;
+    Spans tokens;
+  };
+  const Row rows[] = {
+      {"", {}},
+      {"foo bar", {{0, 3}, {4, 7}}},
+      {"foo\xC3\xA9 x", {{6, 7}}},         // é joins the word: no token
+      {"foo\xC2\xA0x", {{0, 3}, {5, 6}}},  // NO-BREAK SPACE ends it
+      {"\xF0\x9F\x98\x80"
+       "a",
+       {{4, 5}}},  // an emoji is no word character
+      {"a\xCC\x81"
+       "b c",
+       {{5, 6}}},                    // COMBINING ACUTE ACCENT is one
+      {"$x_1-y", {{1, 4}, {5, 6}}},  // "$" is no name byte
+  };
+  for (const Row& r : rows) EXPECT_EQ(tokensOf(r.text), r.tokens) << r.text;
+}
+
+TEST(TextScan, AgreesWithTheModelOnRandomTexts) {
+  // Pieces whose lengths and kinds put every boundary at every offset of a
+  // block: long words, long blanks, keywords glued to words, multi-byte
+  // characters that are and are not word characters.
+  const std::vector<std::string> pieces = {
+      "function ",
+      "var ",
+      "function",
+      "var",
+      " ",
+      "  ",
+      "x",
+      "ab",
+      "_9",
+      ";",
+      "(",
+      "\n",
+      "'",
+      "\xC3\xA9",
+      "\xC2\xA0",
+      "\xE4\xB8\xAD",
+      "\xCC\x81",
+      "\xF0\x9F\x98\x80",
+      "\xE2\x80\x8D",
+      std::string(63, 'w'),
+      std::string(64, 'q'),
+      std::string(70, ' '),
+      "xfunction f",
+      "avar b",
+  };
+  std::mt19937_64 rng(20261222);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t count = rng() % 40;
+    for (std::size_t k = 0; k < count; ++k) text += pieces[rng() % pieces.size()];
+    ASSERT_EQ(tokensOf(text), model::tokens(text)) << text;
+    for (const std::string_view prefix : {"function ", "var "}) {
+      ASSERT_EQ(show(findCandidates(text, prefix)), show(model::candidates(text, prefix))) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sweep
