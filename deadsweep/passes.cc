@@ -17,18 +17,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
-#include <memory_resource>
+#include <memory>
 #include <queue>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "deadsweep/live_text.h"
 #include "deadsweep/name_table.h"
+#include "deadsweep/position_blocks.h"
 #include "deadsweep/scans.h"
 #include "deadsweep/text_scan.h"
 
@@ -44,6 +42,7 @@ enum class Probe : unsigned char { none, noEffect, effect, fails };
 
 struct CandidateState {
   std::uint32_t name = 0;
+  Kind kind = Kind::functions;
   std::size_t nameEnd = 0;  // position right after the name's last byte
   bool declaration = false;
   bool token = false;
@@ -51,45 +50,63 @@ struct CandidateState {
   std::size_t decidedAt = 0;  // the byte that decided the probe, or the text size
 };
 
-// The sorted positions of one name's candidates or declarations. Most names
-// stand in one place, which is kept inline; a name that stands in more (a
-// loop variable declared in every function: tens of thousands) gets an
-// ordered set from the sweep's pool, since cuts take positions from anywhere
-// in it.
+// The positions of one name's candidates or of its declarations, asked for
+// the first of them. Most names stand in one place, which is kept inline. A
+// name that stands in many (a loop variable declared in every function:
+// tens of thousands) keeps a min-heap; a position that has gone is dropped
+// only when it comes to the top, where the caller's test of what stands
+// there now tells. A position can be in the heap more than once when it went
+// and came back; `count` is exact.
 struct Positions {
   static constexpr std::size_t kNone = SIZE_MAX;
-  std::size_t single = kNone;                  // the one position while `many` is empty
-  std::pmr::set<std::size_t>* many = nullptr;  // owned by the sweep's pool
+  std::size_t single = kNone;  // the one position while there is no heap
+  std::size_t count = 0;
+  std::unique_ptr<std::vector<std::size_t>> many;
 
-  bool empty() const { return many != nullptr ? many->empty() : single == kNone; }
-  std::size_t front() const { return many != nullptr ? *many->begin() : single; }
-  void insert(std::size_t x, std::pmr::memory_resource* pool) {
-    if (many != nullptr) {
-      many->insert(many->end(), x);  // positions mostly come in increasing order
-    } else if (single == kNone) {
+  bool empty() const { return count == 0; }
+  void insert(std::size_t x) {
+    ++count;
+    if (many == nullptr && count == 1) {
       single = x;
-    } else {
-      std::pmr::polymorphic_allocator<std::pmr::set<std::size_t>> allocator(pool);
-      many = allocator.new_object<std::pmr::set<std::size_t>>();
-      many->insert(single);
-      many->insert(x);
+      return;
+    }
+    if (many == nullptr) {
+      many = std::make_unique<std::vector<std::size_t>>();
+      many->push_back(single);
       single = kNone;
     }
+    many->push_back(x);  // positions mostly come in increasing order: no sifting then
+    std::push_heap(many->begin(), many->end(), std::greater<>());
   }
-  void erase(std::size_t x) {
-    if (many != nullptr) {
-      many->erase(x);
-    } else {
-      single = kNone;
-    }
+  void erase() {
+    --count;
+    if (many == nullptr) single = kNone;
   }
-  template <class F>
-  void forEach(F&& f) const {
-    if (many != nullptr) {
-      for (const std::size_t x : *many) f(x);
-    } else if (single != kNone) {
-      f(single);
+  // The first position where `holds(position)` says the name still stands;
+  // the set is not empty.
+  template <class Holds>
+  std::size_t front(Holds&& holds) {
+    if (many == nullptr) return single;
+    while (!holds(many->front())) {
+      std::pop_heap(many->begin(), many->end(), std::greater<>());
+      many->pop_back();
     }
+    return many->front();
+  }
+  // All positions where the name still stands, in order.
+  template <class Holds>
+  std::vector<std::size_t> all(Holds&& holds) const {
+    std::vector<std::size_t> out;
+    if (many == nullptr) {
+      if (single != kNone) out.push_back(single);
+      return out;
+    }
+    for (const std::size_t x : *many) {
+      if (holds(x)) out.push_back(x);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
   }
 };
 
@@ -138,7 +155,7 @@ bool nameReachesEnd(const std::vector<Candidate>& found, const Piece& piece) {
 // tree, so that the probes whose path reaches a seam are found without
 // looking at the others.
 struct ProbeSpans {
-  static constexpr unsigned kBlockBits = 12;
+  static constexpr unsigned kBlockBits = PositionBlocks<CandidateState>::kBlockBits;
   std::size_t leaves = 1;
   std::vector<std::size_t> maxDecided;  // 0: no probe below
 
@@ -175,16 +192,15 @@ struct ProbeSpans {
 // up to date at every cut of either pass. So the four passes share one
 // count of the whole text.
 struct SweepState {
-  std::pmr::unsynchronized_pool_resource pool;
   LiveText live;
   RunLog& log;
 
-  std::deque<NameState> names;  // by id, as the table gives them
+  std::vector<NameState> names;  // by id, as the table gives them; no reference is kept across intern()
   NameTable ids;
   std::size_t longestName = 0;
   std::vector<long long> tokens;  // by name: whole-word occurrences, declaring ones included
-  using Candidates = std::pmr::map<std::size_t, CandidateState>;
-  Candidates candidates[2] = {Candidates(&pool), Candidates(&pool)};
+  using Candidates = PositionBlocks<CandidateState>;
+  Candidates candidates[2];
   ProbeSpans spans;  // over the var candidates
 
   // Probe paths met in the current text: the result and deciding byte of a
@@ -205,7 +221,13 @@ struct SweepState {
   std::vector<std::size_t> dirtyBlocks;
   std::vector<std::size_t> visited;  // quotes one probe walk passed, for the memo
 
-  SweepState(std::string_view text, RunLog& l) : live{text, {}}, log(l), spans(text.size()) { start(); }
+  SweepState(std::string_view text, RunLog& l)
+      : live{text, {}},
+        log(l),
+        candidates{Candidates(text.size()), Candidates(text.size())},
+        spans(text.size()) {
+    start();
+  }
 
   // --- names ---------------------------------------------------------------
 
@@ -228,9 +250,23 @@ struct SweepState {
     return n.failures > 0 || uses + n.effects == 0;
   }
 
+  // Whether a candidate of `kind` named `id` (a declaration, with
+  // `declaration`) stands at a position now.
+  auto stands(Kind kind, std::uint32_t id, bool declaration) {
+    return [this, kind, id, declaration](std::size_t position) {
+      const Candidates::Entry* e = candidates[index(kind)].find(position);
+      return e != nullptr && e->state.name == id && (!declaration || e->state.declaration);
+    };
+  }
+  std::size_t firstDeclaration(std::uint32_t id) {
+    return names[id].declarations[index(pass)].front(stands(pass, id, true));
+  }
+  std::size_t firstCandidate(std::uint32_t id) {
+    return names[id].candidates[index(pass)].front(stands(pass, id, false));
+  }
+
   void pushIfBad(std::uint32_t id) {
-    const Positions& declarations = names[id].declarations[index(pass)];
-    if (!declarations.empty() && bad(id)) heap.emplace(declarations.front(), id);
+    if (!names[id].declarations[index(pass)].empty() && bad(id)) heap.emplace(firstDeclaration(id), id);
   }
 
   void countTokens(std::string_view text, long long delta, bool touch) {
@@ -288,48 +324,47 @@ struct SweepState {
   void refreshBlocks() {
     std::sort(dirtyBlocks.begin(), dirtyBlocks.end());
     dirtyBlocks.erase(std::unique(dirtyBlocks.begin(), dirtyBlocks.end()), dirtyBlocks.end());
-    const auto& vars = candidates[index(Kind::vars)];
-    for (const std::size_t block : dirtyBlocks) {
-      std::size_t max = 0;
-      const auto end = vars.lower_bound((block + 1) << ProbeSpans::kBlockBits);
-      for (auto it = vars.lower_bound(block << ProbeSpans::kBlockBits); it != end; ++it) {
-        if (it->second.probe != Probe::none) max = std::max(max, it->second.decidedAt + 1);
-      }
-      spans.set(block, max);
-    }
+    for (const std::size_t block : dirtyBlocks) refreshBlock(block);
     dirtyBlocks.clear();
+  }
+
+  void refreshBlock(std::size_t block) {
+    std::size_t max = 0;
+    for (const Candidates::Entry& e : candidates[index(Kind::vars)].blocks[block]) {
+      if (e.state.probe != Probe::none) max = std::max(max, e.state.decidedAt + 1);
+    }
+    spans.set(block, max);
   }
 
   // --- candidates ----------------------------------------------------------
 
-  void addCandidate(Kind kind, std::size_t position, CandidateState c) {
+  void addCandidate(Kind kind, std::size_t position, CandidateState c, bool markSpans = true) {
     NameState& n = names[c.name];
-    n.candidates[index(kind)].insert(position, &pool);
-    if (c.declaration) n.declarations[index(kind)].insert(position, &pool);
+    n.candidates[index(kind)].insert(position);
+    if (c.declaration) n.declarations[index(kind)].insert(position);
     if (c.token) {
       ++n.declaring[index(kind)];
       if (kind == Kind::vars) {
         std::tie(c.probe, c.decidedAt) = walkProbe(c.nameEnd);
         addProbeCounts(n, c.probe, 1);
-        markBlock(position);
+        if (markSpans) markBlock(position);
       }
     }
     touched.push_back(c.name);
-    // Candidates mostly come in increasing order (all of them when the sweep
-    // starts), so the end is the hint; elsewhere the hint costs nothing.
-    candidates[index(kind)].emplace_hint(candidates[index(kind)].end(), position, c);
+    candidates[index(kind)].insert(position, c);
   }
 
-  void removeCandidate(Kind kind, Candidates::iterator it) {
-    const CandidateState& c = it->second;
+  // What a candidate that goes took part in; the caller drops it.
+  void forgetCandidate(const Candidates::Entry& e) {
+    const CandidateState& c = e.state;
     NameState& n = names[c.name];
-    n.candidates[index(kind)].erase(it->first);
-    if (c.declaration) n.declarations[index(kind)].erase(it->first);
+    const Kind kind = c.kind;
+    n.candidates[index(kind)].erase();
+    if (c.declaration) n.declarations[index(kind)].erase();
     if (c.token) --n.declaring[index(kind)];
     addProbeCounts(n, c.probe, -1);
-    if (c.probe != Probe::none) markBlock(it->first);
+    if (c.probe != Probe::none) markBlock(e.position);
     touched.push_back(c.name);
-    candidates[index(kind)].erase(it);
   }
 
   // --- counting the whole text once -------------------------------------------
@@ -338,8 +373,11 @@ struct SweepState {
     const std::string_view text = live.text;
     std::vector<Candidate> found[2];
     std::vector<std::uint32_t> nameOf[2];
-    for (const Kind kind : {Kind::functions, Kind::vars}) {
+    for (const Kind kind : {Kind::functions, Kind::vars})
       found[index(kind)] = findCandidates(text, kPrefix[index(kind)]);
+    names.reserve(found[0].size() + found[1].size());
+    tokens.reserve(names.capacity());
+    for (const Kind kind : {Kind::functions, Kind::vars}) {
       for (const Candidate& c : found[index(kind)]) {
         bool added = false;
         nameOf[index(kind)].push_back(intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), added));
@@ -350,10 +388,12 @@ struct SweepState {
       for (std::size_t i = 0; i < found[index(kind)].size(); ++i) {
         const Candidate& c = found[index(kind)][i];
         addCandidate(kind, c.begin,
-                     {nameOf[index(kind)][i], c.nameEnd, c.declaration, c.token, Probe::none, 0});
+                     {nameOf[index(kind)][i], kind, c.nameEnd, c.declaration, c.token, Probe::none, 0},
+                     false);
       }
     }
-    refreshBlocks();
+    for (std::size_t block = 0; block < candidates[index(Kind::vars)].blocks.size(); ++block)
+      refreshBlock(block);
     touched.clear();
   }
 
@@ -480,12 +520,8 @@ struct SweepState {
 
     countTokens(before.bytes, -1, true);
     for (const Kind kind : {Kind::functions, Kind::vars}) {
-      auto& map = candidates[index(kind)];
-      for (auto it = map.lower_bound(from); it != map.end() && it->first < to;) {
-        const auto next = std::next(it);
-        removeCandidate(kind, it);
-        it = next;
-      }
+      candidates[index(kind)].eraseRange(from, to,
+                                         [&](const Candidates::Entry& gone) { forgetCandidate(gone); });
     }
 
     live.cut(s, e);
@@ -500,7 +536,7 @@ struct SweepState {
             intern(std::string_view(after.bytes).substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
         if (added) newNames.push_back(id);
         addCandidate(kind, after.positionOf(c.begin),
-                     {id, after.positionOf(c.nameEnd - 1) + 1, c.declaration, c.token, Probe::none, 0});
+                     {id, kind, after.positionOf(c.nameEnd - 1) + 1, c.declaration, c.token, Probe::none, 0});
       }
     }
     // A name first met at the seam: its tokens were not counted before.
@@ -526,18 +562,17 @@ struct SweepState {
     refreshBlocks();
     std::vector<std::size_t> blocks;
     spans.blocksReaching(s + 1, windowStart >> ProbeSpans::kBlockBits, blocks);
-    auto& vars = candidates[index(Kind::vars)];
     for (const std::size_t block : blocks) {
-      const auto end = vars.lower_bound(std::min(windowStart, (block + 1) << ProbeSpans::kBlockBits));
-      for (auto it = vars.lower_bound(block << ProbeSpans::kBlockBits); it != end; ++it) {
-        CandidateState& c = it->second;
+      for (Candidates::Entry& e : candidates[index(Kind::vars)].blocks[block]) {
+        if (e.position >= windowStart) break;
+        CandidateState& c = e.state;
         if (c.probe == Probe::none || c.decidedAt < s) continue;
         NameState& n = names[c.name];
         addProbeCounts(n, c.probe, -1);
         std::tie(c.probe, c.decidedAt) = walkProbe(c.nameEnd);
         addProbeCounts(n, c.probe, 1);
         touched.push_back(c.name);
-        markBlock(it->first);
+        markBlock(e.position);
       }
     }
   }
@@ -560,8 +595,8 @@ struct SweepState {
     for (;;) {
       while (!heap.empty()) {
         const auto [position, id] = heap.top();
-        const Positions& declarations = names[id].declarations[index(kind)];
-        if (!declarations.empty() && declarations.front() == position && bad(id)) break;
+        if (!names[id].declarations[index(kind)].empty() && bad(id) && firstDeclaration(id) == position)
+          break;
         heap.pop();
       }
       if (heap.empty()) return cutSome;
@@ -569,17 +604,16 @@ struct SweepState {
       const NameState& n = names[id];
       const std::string hit = std::string(kPrefix[index(kind)]) + std::string(ids.name(id));
       if (kind == Kind::vars && n.failures > 0) {
-        std::size_t first = Positions::kNone;  // the first declaring token whose probe fails
-        n.candidates[index(kind)].forEach([&](std::size_t position) {
-          if (first == Positions::kNone && candidates[index(kind)].at(position).probe == Probe::fails)
-            first = position;
-        });
-        failAt(first, hit);
+        for (const std::size_t position : n.candidates[index(kind)].all(stands(kind, id, false))) {
+          // The first declaring token whose probe fails.
+          const Candidates::Entry* e = candidates[index(kind)].find(position);
+          if (e != nullptr && e->state.probe == Probe::fails) failAt(position, hit);
+        }
       }
       if (kind == Kind::functions && n.declaring[index(kind)] >= 2) {
         log.report += "multiple definitions of " + hit + "\n";
       }
-      const std::size_t s = n.candidates[index(kind)].front();
+      const std::size_t s = firstCandidate(id);
       const std::size_t e = kind == Kind::functions
                                 ? braceScanEnd(LiveCursor(live, s))
                                 : statementScanEnd(LiveCursor(live, s), [&] { failAt(s, hit); });
