@@ -23,6 +23,19 @@ struct LiveText {
   void cut(std::size_t start, std::size_t end);
   // The offset of `at` in the text as it is now, without the dead bytes.
   std::size_t currentOffset(std::size_t at) const;
+  // Calls f(begin, end) for each stretch of live bytes within [from, to), in
+  // order: the work of going over a range costs its live stretches, however
+  // much of it is dead.
+  template <class F>
+  void forEachLive(std::size_t from, std::size_t to, F&& f) const {
+    std::size_t at = nextLive(from);
+    for (auto next = dead.upper_bound(at); at < to; ++next) {
+      const std::size_t end = next != dead.end() && next->first < to ? next->first : to;
+      f(at, end);
+      if (next == dead.end() || end >= to) break;
+      at = next->second;  // stretches are never adjacent: live again here
+    }
+  }
   // The live bytes in order.
   std::string liveBytes() const;
   // The dead stretches as a cut log, last first: each cut's offset is then

@@ -134,15 +134,10 @@ struct Piece {
 
 // Appends the live bytes of [from, to) to `piece`.
 void appendLive(Piece& piece, const LiveText& live, std::size_t from, std::size_t to) {
-  std::size_t at = live.nextLive(from);
-  for (auto next = live.dead.upper_bound(at); at < to; ++next) {
-    std::size_t end = next != live.dead.end() ? next->first : live.size();
-    if (end > to) end = to;
-    piece.runs.emplace_back(piece.bytes.size(), at);
-    piece.bytes.append(live.text.substr(at, end - at));
-    if (end >= to || next == live.dead.end()) break;
-    at = next->second;  // stretches are never adjacent: live again here
-  }
+  live.forEachLive(from, to, [&](std::size_t begin, std::size_t end) {
+    piece.runs.emplace_back(piece.bytes.size(), begin);
+    piece.bytes.append(live.text.substr(begin, end - begin));
+  });
 }
 
 // True when a candidate's name in `piece` runs to the piece's end, so that
@@ -519,10 +514,13 @@ struct SweepState {
     }
 
     countTokens(before.bytes, -1, true);
-    for (const Kind kind : {Kind::functions, Kind::vars}) {
-      candidates[index(kind)].eraseRange(from, to,
-                                         [&](const Candidates::Entry& gone) { forgetCandidate(gone); });
-    }
+    // Candidates stand at live bytes only: dead stretches, which can be
+    // long, are not looked at.
+    live.forEachLive(from, to, [&](std::size_t begin, std::size_t end) {
+      for (const Kind kind : {Kind::functions, Kind::vars}) {
+        candidates[index(kind)].eraseRange(begin, end, [&](const Candidates::Entry& gone) { forgetCandidate(gone); });
+      }
+    });
 
     live.cut(s, e);
     ++generation;

@@ -42,17 +42,6 @@ struct PositionBlocks {
     }
   }
 
-  // Calls f(entry) for the entries in [from, to), in order; f may change
-  // their states.
-  template <class F>
-  void forRange(std::size_t from, std::size_t to, F&& f) {
-    if (from >= to) return;
-    for (std::size_t b = blockOf(from); b <= blockOf(to - 1) && b < blocks.size(); ++b) {
-      std::vector<Entry>& block = blocks[b];
-      for (auto it = lowerBound(block, from); it != block.end() && it->position < to; ++it) f(*it);
-    }
-  }
-
   // Calls f(entry) for the entries in [from, to), in order, then drops them.
   template <class F>
   void eraseRange(std::size_t from, std::size_t to, F&& f) {
