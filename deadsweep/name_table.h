@@ -6,6 +6,7 @@
 // else; longer names are compared in the arena that holds all names' bytes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -47,7 +48,32 @@ struct NameTable {
     std::uint64_t hash;
     std::uint64_t head;
   };
+  // The bytes of a name of one to eight bytes as one word, zero-padded,
+  // read with two overlapping loads that stay within the name.
+  static std::uint64_t shortWord(const char* p, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n >= 4) {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return low | (std::uint64_t{high} << (8 * (n - 4)));  // the overlap holds the same bytes
+      }
+    }
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    return w;
+  }
+
   static Hashed hashOf(std::string_view s) {
+    if (s.size() <= 8) {
+      // One full multiply: its high half depends on every byte, so names
+      // that differ in their last byte land apart.
+      const std::uint64_t w = shortWord(s.data(), s.size());
+      __extension__ using Wide = unsigned __int128;
+      const Wide product = Wide{w ^ (std::uint64_t{s.size()} << 59)} * 0xc4ceb9fe1a85ec53ULL;
+      return {static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64), w};
+    }
     std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
     const char* p = s.data();
     std::size_t n = s.size();

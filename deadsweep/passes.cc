@@ -266,7 +266,8 @@ struct SweepState {
 
   void countTokens(std::string_view text, long long delta, bool touch) {
     long long* const counts = tokens.data();
-    forEachToken(text, [&](std::size_t b, std::size_t e) {
+    // By value: a count written must not make the loop read them again.
+    forEachToken(text, [&, counts, delta, touch](std::size_t b, std::size_t e) {
       const std::uint32_t id = ids.find(text.substr(b, e - b));
       if (id != NameTable::kMissing) {
         counts[id] += delta;
