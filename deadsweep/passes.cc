@@ -366,28 +366,16 @@ struct SweepState {
   // --- counting the whole text once -------------------------------------------
 
   void start() {
+    // Each candidate's name is entered while the scan has its bytes at hand.
     const std::string_view text = live.text;
-    std::vector<Candidate> found[2];
-    std::vector<std::uint32_t> nameOf[2];
-    for (const Kind kind : {Kind::functions, Kind::vars})
-      found[index(kind)] = findCandidates(text, kPrefix[index(kind)]);
-    names.reserve(found[0].size() + found[1].size());
-    tokens.reserve(names.capacity());
     for (const Kind kind : {Kind::functions, Kind::vars}) {
-      for (const Candidate& c : found[index(kind)]) {
+      forEachCandidate(text, kPrefix[index(kind)], [&](const Candidate& c) {
         bool added = false;
-        nameOf[index(kind)].push_back(intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), added));
-      }
+        const std::uint32_t id = intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
+        addCandidate(kind, c.begin, {id, kind, c.nameEnd, c.declaration, c.token, Probe::none, 0}, false);
+      });
     }
     countTokens(text, 1, false);
-    for (const Kind kind : {Kind::functions, Kind::vars}) {
-      for (std::size_t i = 0; i < found[index(kind)].size(); ++i) {
-        const Candidate& c = found[index(kind)][i];
-        addCandidate(kind, c.begin,
-                     {nameOf[index(kind)][i], kind, c.nameEnd, c.declaration, c.token, Probe::none, 0},
-                     false);
-      }
-    }
     for (std::size_t block = 0; block < candidates[index(Kind::vars)].blocks.size(); ++block)
       refreshBlock(block);
     touched.clear();
@@ -519,7 +507,8 @@ struct SweepState {
     // long, are not looked at.
     live.forEachLive(from, to, [&](std::size_t begin, std::size_t end) {
       for (const Kind kind : {Kind::functions, Kind::vars}) {
-        candidates[index(kind)].eraseRange(begin, end, [&](const Candidates::Entry& gone) { forgetCandidate(gone); });
+        candidates[index(kind)].eraseRange(begin, end,
+                                           [&](const Candidates::Entry& gone) { forgetCandidate(gone); });
       }
     });
 
