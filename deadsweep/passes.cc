@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "deadsweep/chunked_vector.h"
 #include "deadsweep/live_text.h"
 #include "deadsweep/name_table.h"
 #include "deadsweep/position_blocks.h"
@@ -190,7 +191,7 @@ struct SweepState {
   LiveText live;
   RunLog& log;
 
-  std::vector<NameState> names;  // by id, as the table gives them; no reference is kept across intern()
+  ChunkedVector<NameState> names;  // by id, as the table gives them
   NameTable ids;
   std::size_t longestName = 0;
   std::vector<long long> tokens;  // by name: whole-word occurrences, declaring ones included
