@@ -6,23 +6,48 @@
 // else; longer names are compared in the arena that holds all names' bytes.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace sweep {
+
+// Slots that start all zero, from calloc: fresh memory comes as zero pages,
+// so a table sized for the most names a text may hold costs only the pages
+// that names land on, and growing it is rarely needed.
+template <class T>
+struct ZeroedSlots {
+  static_assert(std::is_trivial_v<T>);
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  std::unique_ptr<T[], Free> data;
+  std::size_t count = 0;
+
+  explicit ZeroedSlots(std::size_t n) : data(static_cast<T*>(std::calloc(n, sizeof(T)))), count(n) {
+    if (data == nullptr) throw std::bad_alloc();
+  }
+  std::size_t size() const { return count; }
+  T& operator[](std::size_t i) { return data[i]; }
+  const T& operator[](std::size_t i) const { return data[i]; }
+};
 
 struct NameTable {
   static constexpr std::uint32_t kMissing = UINT32_MAX;
 
   struct Slot {
-    std::uint64_t key = 0;   // (tag << 40) | (length, at most 255, << 32) | (id + 1); 0: empty
-    std::uint64_t head = 0;  // the name's first eight bytes, zero-padded
+    std::uint64_t key;   // (tag << 40) | (length, at most 255, << 32) | (id + 1); 0: empty
+    std::uint64_t head;  // the name's first eight bytes, zero-padded
   };
-  std::vector<Slot> slots = std::vector<Slot>(1024);
+  ZeroedSlots<Slot> slots{1024};
   std::string arena;  // the names' bytes, one after another
   struct Span {
     std::size_t offset;
@@ -33,6 +58,14 @@ struct NameTable {
   // of a text are no name of a declaration, and this turns them away before
   // any hashing.
   std::uint32_t shapes[256] = {};
+
+  NameTable() = default;
+  // Room for about `expected` names before the table first grows; what is
+  // not used costs address space only.
+  explicit NameTable(std::size_t expected) : slots(std::bit_ceil(std::max<std::size_t>(1024, 2 * expected))) {
+    arena.reserve(expected * 8);
+    spans.reserve(expected);
+  }
 
   std::size_t size() const { return spans.size(); }
   std::string_view name(std::uint32_t id) const {
@@ -103,7 +136,15 @@ struct NameTable {
   // `s` is not empty.
   std::uint32_t find(std::string_view s) const {
     if (!mayHold(s)) return kMissing;
-    const Hashed hs = hashOf(s);
+    return find(s, hashOf(s));
+  }
+
+  // Asks for the slot where a look-up of `hs` begins to be brought into the
+  // cache, for a find() a little later.
+  void prefetch(const Hashed& hs) const { __builtin_prefetch(&slots[hs.hash & (slots.size() - 1)]); }
+
+  // `s` is not empty and `hs` is its hash.
+  std::uint32_t find(std::string_view s, const Hashed& hs) const {
     const std::uint64_t tag = tagOf(hs.hash, s.size());
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = hs.hash & mask; slots[i].key != 0; i = (i + 1) & mask) {
@@ -125,8 +166,7 @@ struct NameTable {
     arena.append(s);
     const auto id = static_cast<std::uint32_t>(spans.size() - 1);
     if (spans.size() * 2 > slots.size()) {
-      std::vector<Slot> grown(slots.size() * 2);
-      slots.swap(grown);
+      slots = ZeroedSlots<Slot>(slots.size() * 2);
       for (std::uint32_t k = 0; k < id; ++k) place(name(k), k);
     }
     place(s, id);

@@ -191,6 +191,9 @@ struct SweepState {
   LiveText live;
   RunLog& log;
 
+  // Generated code declares a name for every hundred or so bytes; the
+  // tables are first sized by that, and grow past it where needed.
+  static constexpr std::size_t kBytesPerName = 128;
   ChunkedVector<NameState> names;  // by id, as the table gives them
   NameTable ids;
   std::size_t longestName = 0;
@@ -220,8 +223,10 @@ struct SweepState {
   SweepState(std::string_view text, RunLog& l)
       : live{text, {}},
         log(l),
+        ids(text.size() / kBytesPerName),
         candidates{Candidates(text.size()), Candidates(text.size())},
         spans(text.size()) {
+    tokens.reserve(text.size() / kBytesPerName);
     start();
   }
 
@@ -265,16 +270,41 @@ struct SweepState {
     if (!names[id].declarations[index(pass)].empty() && bad(id)) heap.emplace(firstDeclaration(id), id);
   }
 
+  // Adds `delta` to the count of every name that stands as a token in
+  // `text`. Over a large text the table does not stay in the cache, so the
+  // tokens go in batches: the slots of a whole batch are asked for first,
+  // then looked at, then the counts of the names found.
   void countTokens(std::string_view text, long long delta, bool touch) {
+    constexpr std::size_t kBatch = 64;
+    struct Pending {
+      std::size_t begin;
+      std::size_t length;
+      NameTable::Hashed hashed;
+    };
+    Pending batch[kBatch];
+    std::uint32_t found[kBatch];
+    std::size_t n = 0;
     long long* const counts = tokens.data();
-    // By value: a count written must not make the loop read them again.
-    forEachToken(text, [&, counts, delta, touch](std::size_t b, std::size_t e) {
-      const std::uint32_t id = ids.find(text.substr(b, e - b));
-      if (id != NameTable::kMissing) {
-        counts[id] += delta;
-        if (touch) touched.push_back(id);
+    const auto flush = [&] {
+      for (std::size_t i = 0; i < n; ++i) {
+        found[i] = ids.find(text.substr(batch[i].begin, batch[i].length), batch[i].hashed);
+        if (found[i] != NameTable::kMissing) __builtin_prefetch(&counts[found[i]], 1);
       }
+      for (std::size_t i = 0; i < n; ++i) {
+        if (found[i] == NameTable::kMissing) continue;
+        counts[found[i]] += delta;
+        if (touch) touched.push_back(found[i]);
+      }
+      n = 0;
+    };
+    forEachToken(text, [&](std::size_t b, std::size_t e) {
+      const std::string_view token = text.substr(b, e - b);
+      if (!ids.mayHold(token)) return;
+      batch[n] = {b, e - b, NameTable::hashOf(token)};
+      ids.prefetch(batch[n].hashed);
+      if (++n == kBatch) flush();
     });
+    flush();
   }
 
   // --- probes --------------------------------------------------------------

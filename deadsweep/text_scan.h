@@ -50,12 +50,20 @@ void forEachCandidate(std::string_view text, std::string_view prefix, F&& f) {
   const auto first = static_cast<unsigned char>(prefix[0]);
   const auto last = static_cast<unsigned char>(prefix[k - 2]);
   const auto blank = static_cast<unsigned char>(prefix[k - 1]);
+  // Places are gathered in a small buffer first: the search loop then makes
+  // no call, which lets its vector constants stay in registers.
+  constexpr std::size_t kBuffer = 64;
+  std::size_t found[kBuffer + 16];
   std::size_t p = 0;
-  for (; p + k - 1 + 16 <= size; p += 16) {
-    for (std::uint32_t hits = threeByteMatches16(bytes, p, first, k - 2, last, k - 1, blank); hits != 0;
-         hits &= hits - 1) {
-      consider(p + static_cast<std::size_t>(__builtin_ctz(hits)));
+  while (p + k - 1 + 16 <= size) {
+    std::size_t n = 0;
+    for (; n < kBuffer && p + k - 1 + 16 <= size; p += 16) {
+      for (std::uint32_t hits = threeByteMatches16(bytes, p, first, k - 2, last, k - 1, blank); hits != 0;
+           hits &= hits - 1) {
+        found[n++] = p + static_cast<std::size_t>(__builtin_ctz(hits));
+      }
     }
+    for (std::size_t i = 0; i < n; ++i) consider(found[i]);
   }
   for (; p + k <= size; ++p) consider(p);
 }
