@@ -233,7 +233,10 @@ struct SweepState {
   // --- names ---------------------------------------------------------------
 
   std::uint32_t intern(std::string_view name, bool& added) {
-    const std::uint32_t known = ids.find(name);
+    return intern(name, NameTable::hashOf(name), added);
+  }
+  std::uint32_t intern(std::string_view name, const NameTable::Hashed& hashed, bool& added) {
+    const std::uint32_t known = ids.find(name, hashed);
     added = known == NameTable::kMissing;
     if (!added) return known;
     names.emplace_back();
@@ -397,14 +400,34 @@ struct SweepState {
   // --- counting the whole text once -------------------------------------------
 
   void start() {
-    // Each candidate's name is entered while the scan has its bytes at hand.
+    // Each candidate's name is entered while the scan has its bytes at
+    // hand, in batches like the tokens: the slots of a batch's names are
+    // asked for before any is looked at.
     const std::string_view text = live.text;
+    constexpr std::size_t kBatch = 32;
+    struct Pending {
+      Candidate candidate;
+      NameTable::Hashed hashed;
+    };
+    Pending batch[kBatch];
+    std::size_t n = 0;
+    const auto flush = [&](Kind kind) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Candidate& c = batch[i].candidate;
+        bool added = false;
+        const std::uint32_t id =
+            intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
+        addCandidate(kind, c.begin, {id, kind, c.nameEnd, c.declaration, c.token, Probe::none, 0}, false);
+      }
+      n = 0;
+    };
     for (const Kind kind : {Kind::functions, Kind::vars}) {
       forEachCandidate(text, kPrefix[index(kind)], [&](const Candidate& c) {
-        bool added = false;
-        const std::uint32_t id = intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
-        addCandidate(kind, c.begin, {id, kind, c.nameEnd, c.declaration, c.token, Probe::none, 0}, false);
+        batch[n] = {c, NameTable::hashOf(text.substr(c.nameBegin, c.nameEnd - c.nameBegin))};
+        ids.prefetch(batch[n].hashed);
+        if (++n == kBatch) flush(kind);
       });
+      flush(kind);
     }
     countTokens(text, 1, false);
     for (std::size_t block = 0; block < candidates[index(Kind::vars)].blocks.size(); ++block)
