@@ -60,15 +60,13 @@ void LiveText::appendCuts(RunLog& log) const {
     log.cuts.push_back({it->first, it->second - it->first});
 }
 
-LiveCursor::LiveCursor(const LiveText& l, std::size_t from) : live(&l), at(l.nextLive(from)), gap(l.size()) {
-  const auto it = live->dead.upper_bound(at);
-  if (it != live->dead.end()) gap = it->first;
-}
-
-void LiveCursor::skipDead() {
-  const auto it = live->dead.find(at);
-  at = it->second;
-  const auto next = std::next(it);
+LiveCursor::LiveCursor(const LiveText& l, std::size_t from) : live(&l), at(from) {
+  // One look-up: the stretch after `from`, and the one before it, which may hold it.
+  next = live->dead.upper_bound(from);
+  if (next != live->dead.begin()) {
+    const auto before = std::prev(next);
+    if (from < before->second) at = before->second;
+  }
   gap = next != live->dead.end() ? next->first : live->size();
 }
 

@@ -44,10 +44,12 @@ struct LiveText {
 };
 
 // Walks the live bytes of a LiveText from a position on (a scans.h cursor).
+// No cut may be made while a cursor is in use.
 struct LiveCursor {
   const LiveText* live;
   std::size_t at;
-  std::size_t gap;  // start of the next dead stretch after `at`, or size
+  std::map<std::size_t, std::size_t>::const_iterator next;  // the first dead stretch after `at`
+  std::size_t gap;                                          // where it starts, or size
 
   LiveCursor(const LiveText& l, std::size_t from);
   bool done() const { return at >= live->size(); }
@@ -58,7 +60,11 @@ struct LiveCursor {
   }
 
  private:
-  void skipDead();
+  void skipDead() {
+    at = next->second;  // stretches are never adjacent: live again here
+    ++next;
+    gap = next != live->dead.end() ? next->first : live->size();
+  }
 };
 
 }  // namespace sweep

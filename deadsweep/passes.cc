@@ -133,12 +133,24 @@ struct Piece {
   }
 };
 
-// Appends the live bytes of [from, to) to `piece`.
-void appendLive(Piece& piece, const LiveText& live, std::size_t from, std::size_t to) {
-  live.forEachLive(from, to, [&](std::size_t begin, std::size_t end) {
+using Stretches = std::vector<std::pair<std::size_t, std::size_t>>;  // [begin, end) each
+
+// The pieces of a window: its live bytes as they are, and as they will be
+// once [s, e) is cut.
+void makePieces(const LiveText& live, const Stretches& stretches, std::size_t s, std::size_t e, Piece& before,
+                Piece& after) {
+  before = Piece{};
+  after = Piece{};
+  const auto append = [&](Piece& piece, std::size_t begin, std::size_t end) {
+    if (begin >= end) return;
     piece.runs.emplace_back(piece.bytes.size(), begin);
     piece.bytes.append(live.text.substr(begin, end - begin));
-  });
+  };
+  for (const auto& [begin, end] : stretches) {
+    append(before, begin, end);
+    append(after, begin, std::min(end, s));
+    append(after, std::max(begin, e), end);
+  }
 }
 
 // True when a candidate's name in `piece` runs to the piece's end, so that
@@ -537,13 +549,13 @@ struct SweepState {
     auto [to, shortened] = windowEnd(e, true);
     Piece before;
     Piece after;
+    Stretches stretches;  // the window's live stretches, looked up once
     std::vector<Candidate> found[2];
     for (;;) {
-      before = Piece{};
-      appendLive(before, live, from, to);
-      after = Piece{};
-      appendLive(after, live, from, s);
-      appendLive(after, live, e, to);
+      stretches.clear();
+      live.forEachLive(from, to,
+                       [&](std::size_t begin, std::size_t end) { stretches.emplace_back(begin, end); });
+      makePieces(live, stretches, s, e, before, after);
       bool reaches = false;
       for (const Kind kind : {Kind::functions, Kind::vars}) {
         found[index(kind)] = findCandidates(after.bytes, kPrefix[index(kind)]);
@@ -559,12 +571,12 @@ struct SweepState {
     countTokens(before.bytes, -1, true);
     // Candidates stand at live bytes only: dead stretches, which can be
     // long, are not looked at.
-    live.forEachLive(from, to, [&](std::size_t begin, std::size_t end) {
+    for (const auto& [begin, end] : stretches) {
       for (const Kind kind : {Kind::functions, Kind::vars}) {
         candidates[index(kind)].eraseRange(begin, end,
                                            [&](const Candidates::Entry& gone) { forgetCandidate(gone); });
       }
-    });
+    }
 
     live.cut(s, e);
     ++generation;
