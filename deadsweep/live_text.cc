@@ -6,8 +6,27 @@
 
 namespace sweep {
 
+LiveText::Stretches::const_iterator LiveText::firstAfter(std::size_t at) const {
+  constexpr int kSteps = 8;  // beyond that, descend the tree
+  auto it = finger;
+  int steps = 0;
+  if (!hasFinger) steps = kSteps + 1;
+  while (steps <= kSteps && it != dead.end() && it->first <= at) {
+    ++it;
+    ++steps;
+  }
+  while (steps <= kSteps && it != dead.begin() && std::prev(it)->first > at) {
+    --it;
+    ++steps;
+  }
+  if (steps > kSteps) it = dead.upper_bound(at);
+  finger = it;
+  hasFinger = true;
+  return it;
+}
+
 std::size_t LiveText::nextLive(std::size_t at) const {
-  auto it = dead.upper_bound(at);
+  auto it = firstAfter(at);
   if (it != dead.begin()) {
     --it;
     if (at < it->second) return it->second;
@@ -16,7 +35,7 @@ std::size_t LiveText::nextLive(std::size_t at) const {
 }
 
 void LiveText::cut(std::size_t start, std::size_t end) {
-  auto it = dead.lower_bound(start);
+  auto it = firstFrom(start);
   if (it != dead.begin()) {
     auto before = std::prev(it);
     if (before->second >= start) {
@@ -29,7 +48,8 @@ void LiveText::cut(std::size_t start, std::size_t end) {
     if (it->second > end) end = it->second;
     it = dead.erase(it);
   }
-  dead.emplace(start, end);
+  finger = dead.emplace_hint(it, start, end);
+  hasFinger = true;
 }
 
 std::size_t LiveText::currentOffset(std::size_t at) const {
@@ -62,7 +82,7 @@ void LiveText::appendCuts(RunLog& log) const {
 
 LiveCursor::LiveCursor(const LiveText& l, std::size_t from) : live(&l), at(from) {
   // One look-up: the stretch after `from`, and the one before it, which may hold it.
-  next = live->dead.upper_bound(from);
+  next = live->firstAfter(from);
   if (next != live->dead.begin()) {
     const auto before = std::prev(next);
     if (from < before->second) at = before->second;

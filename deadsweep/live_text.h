@@ -13,10 +13,24 @@
 namespace sweep {
 
 struct LiveText {
+  using Stretches = std::map<std::size_t, std::size_t>;
   std::string_view text;
-  std::map<std::size_t, std::size_t> dead;  // start -> end; disjoint, never adjacent
+  Stretches dead;  // start -> end; disjoint, never adjacent
+
+  explicit LiveText(std::string_view t) : text(t) {}
+  // The look-up finger points into `dead`: a copy would point into another map.
+  LiveText(const LiveText&) = delete;
+  LiveText& operator=(const LiveText&) = delete;
 
   std::size_t size() const { return text.size(); }
+  // The first dead stretch that starts after `at` (or at or after it).
+  // The look-ups around one cut are near each other: each starts from the
+  // answer of the last one and steps through a few stretches, where a
+  // descent of the tree would miss the cache at every level.
+  Stretches::const_iterator firstAfter(std::size_t at) const;
+  Stretches::const_iterator firstFrom(std::size_t at) const {
+    return at == 0 ? dead.begin() : firstAfter(at - 1);
+  }
   // The first live position at or after `at`, or size().
   std::size_t nextLive(std::size_t at) const;
   // Marks [start, end) dead; dead stretches inside it merge with it.
@@ -29,7 +43,7 @@ struct LiveText {
   template <class F>
   void forEachLive(std::size_t from, std::size_t to, F&& f) const {
     std::size_t at = nextLive(from);
-    for (auto next = dead.upper_bound(at); at < to; ++next) {
+    for (auto next = firstAfter(at); at < to; ++next) {
       const std::size_t end = next != dead.end() && next->first < to ? next->first : to;
       f(at, end);
       if (next == dead.end() || end >= to) break;
@@ -41,6 +55,12 @@ struct LiveText {
   // The dead stretches as a cut log, last first: each cut's offset is then
   // still an offset of the text right before it.
   void appendCuts(RunLog& log) const;
+
+ private:
+  // The answer of the last look-up, valid while `hasFinger`: a cut can take
+  // away the stretch it points at, and puts it on the stretch it makes.
+  mutable Stretches::const_iterator finger;
+  mutable bool hasFinger = false;
 };
 
 // Walks the live bytes of a LiveText from a position on (a scans.h cursor).
@@ -48,8 +68,8 @@ struct LiveText {
 struct LiveCursor {
   const LiveText* live;
   std::size_t at;
-  std::map<std::size_t, std::size_t>::const_iterator next;  // the first dead stretch after `at`
-  std::size_t gap;                                          // where it starts, or size
+  LiveText::Stretches::const_iterator next;  // the first dead stretch after `at`
+  std::size_t gap;                           // where it starts, or size
 
   LiveCursor(const LiveText& l, std::size_t from);
   bool done() const { return at >= live->size(); }

@@ -233,7 +233,7 @@ struct SweepState {
   std::vector<std::size_t> visited;  // quotes one probe walk passed, for the memo
 
   SweepState(std::string_view text, RunLog& l)
-      : live{text, {}},
+      : live(text),
         log(l),
         ids(text.size() / kBytesPerName),
         candidates{Candidates(text.size()), Candidates(text.size())},
@@ -464,7 +464,7 @@ struct SweepState {
     bool rightIsBlank = false;
     // Live stretch by live stretch, right to left: [floor, at) is live.
     std::size_t at = s;
-    auto next = live.dead.lower_bound(at);
+    auto next = live.firstFrom(at);
     for (;;) {
       auto previous = next;
       const bool deadBefore = previous != live.dead.begin();

@@ -1,0 +1,73 @@
+// The live text against a byte-by-byte model (one flag per byte): random
+// cuts, and after each one every look-up from positions near and far from
+// the last, so that stepping from the last answer is checked both ways.
+#include "deadsweep/live_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sweep {
+namespace {
+
+TEST(LiveText, AgreesWithAFlagPerByte) {
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 120; ++round) {
+    const std::size_t size = 1 + rng() % 300;
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) text += static_cast<char>('a' + rng() % 26);
+    LiveText live(text);
+    std::vector<bool> dead(size, false);
+    for (int cuts = 0; cuts < 40; ++cuts) {
+      const std::size_t start = rng() % size;
+      const std::size_t end = start + 1 + rng() % std::min<std::size_t>(size - start, 1 + rng() % 12);
+      live.cut(start, end);
+      for (std::size_t i = start; i < end; ++i) dead[i] = true;
+
+      std::string bytes;
+      for (std::size_t i = 0; i < size; ++i) {
+        if (!dead[i]) bytes += text[i];
+      }
+      ASSERT_EQ(live.liveBytes(), bytes);
+      for (int q = 0; q < 20; ++q) {
+        const std::size_t at = rng() % (size + 1);
+        std::size_t next = at;
+        while (next < size && dead[next]) ++next;
+        ASSERT_EQ(live.nextLive(at), next) << at;
+
+        std::size_t removed = 0;
+        for (std::size_t i = 0; i < at && i < size; ++i)
+          if (dead[i]) ++removed;
+        ASSERT_EQ(live.currentOffset(at), at - removed);
+
+        std::string walked;
+        for (LiveCursor c(live, at); !c.done(); c.advance()) walked += text[c.position()];
+        std::string expected;
+        for (std::size_t i = at; i < size; ++i) {
+          if (!dead[i]) expected += text[i];
+        }
+        ASSERT_EQ(walked, expected) << at;
+
+        const std::size_t to = at + rng() % (size + 1 - at);
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        live.forEachLive(at, to, [&](std::size_t b, std::size_t e) { stretches.emplace_back(b, e); });
+        std::vector<std::pair<std::size_t, std::size_t>> model;
+        for (std::size_t i = at; i < to; ++i) {
+          if (dead[i]) continue;
+          if (!model.empty() && model.back().second == i) {
+            ++model.back().second;
+          } else {
+            model.emplace_back(i, i + 1);
+          }
+        }
+        ASSERT_EQ(stretches, model) << at << " " << to;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sweep
