@@ -42,8 +42,8 @@ inline std::uint64_t nameBits16(__m128i v) {
 inline ByteMasks byteMasksOf64(const unsigned char* p) {
   ByteMasks m;
 #if defined(__SSE2__)
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::size_t{16} * k));
     m.name |= nameBits16(v) << (16 * k);
     m.high |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v))} << (16 * k);
   }
