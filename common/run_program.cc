@@ -39,6 +39,14 @@ std::size_t offsetBeforeCuts(const std::vector<Cut>& cuts, std::size_t at) {
 }
 
 int runProgram(std::string_view programName, int argc, char** argv, const Passes& passes) {
+  std::string result;
+  return runCuttingProgram(programName, argc, argv, [&](std::string_view text, RunLog& log) {
+    result = passes(text, log);
+    return std::vector<std::string_view>{result};
+  });
+}
+
+int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes) {
   RunLog log;
   int status = 0;
   std::string path;
@@ -50,8 +58,8 @@ int runProgram(std::string_view programName, int argc, char** argv, const Passes
     }
     path = argv[1];
     original = readTextFile(path);
-    const std::string result = passes(original, log);
-    writeTextFile(path, result, original);
+    const std::vector<std::string_view> pieces = passes(original, log);
+    writeTextFile(path, pieces, original);
   } catch (const Failure& failure) {
     status = 1;
     if (failure.kind == FailureKind::inputLimit && failure.offset) {

@@ -31,9 +31,13 @@ struct RunLog {
 std::size_t offsetBeforeCuts(const std::vector<Cut>& cuts, std::size_t at);
 
 using Passes = std::function<std::string(std::string_view text, RunLog& log)>;
+// Passes that only cut give their text back as the pieces of the text they
+// were given that survive, in order: the new text is never built whole.
+using CuttingPasses = std::function<std::vector<std::string_view>(std::string_view text, RunLog& log)>;
 
 // Runs `passes` over the file named by argv[1]; argv[2] and later are ignored
 // and no argument is an option. Returns the exit status, 0 or 1.
 int runProgram(std::string_view programName, int argc, char** argv, const Passes& passes);
+int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes);
 
 }  // namespace sweep

@@ -65,6 +65,29 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Writes the pieces one after another at the current offset.
+int writePieces(int fd, std::span<const std::string_view> pieces) {
+  constexpr std::size_t kBuffer = std::size_t{256} * 1024;
+  std::string buffer;
+  const auto flush = [&] {
+    const int error = writeAll(fd, buffer);
+    buffer.clear();
+    return error;
+  };
+  for (const std::string_view piece : pieces) {
+    if (buffer.size() + piece.size() > kBuffer) {
+      if (int error = flush()) return error;
+    }
+    if (piece.size() >= kBuffer) {
+      if (int error = writeAll(fd, piece)) return error;
+      continue;
+    }
+    if (buffer.capacity() < kBuffer) buffer.reserve(kBuffer);
+    buffer.append(piece);
+  }
+  return flush();
+}
+
 int truncateTo(int fd, std::size_t length) {
   while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) return errno;
@@ -94,14 +117,17 @@ bool restore(int fd, std::string_view original) {
 // The steps of the write-back after the open. Returns 0 or the error number
 // of the first step that failed; `touched` tells whether the file may differ
 // from its old bytes by then.
-int overwrite(int fd, bool regular, std::size_t oldSize, std::string_view text, bool& touched) {
-  if (regular && text.size() > oldSize) {
+int overwrite(int fd, bool regular, std::size_t oldSize, std::span<const std::string_view> pieces,
+              bool& touched) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (regular && size > oldSize) {
     touched = true;  // a failed reservation may still have grown the file
-    if (int error = reserve(fd, text.size())) return error;
+    if (int error = reserve(fd, size)) return error;
   }
   touched = true;
-  if (int error = writeAll(fd, text)) return error;
-  if (regular) return truncateTo(fd, text.size());
+  if (int error = writePieces(fd, pieces)) return error;
+  if (regular) return truncateTo(fd, size);
   return 0;
 }
 
@@ -157,6 +183,11 @@ std::string readTextFile(const std::string& path) {
 }
 
 void writeTextFile(const std::string& path, std::string_view text, std::string_view original) {
+  writeTextFile(path, std::span<const std::string_view>(&text, 1), original);
+}
+
+void writeTextFile(const std::string& path, std::span<const std::string_view> pieces,
+                   std::string_view original) {
   const HeldSignals held;
   int fd;
   do {
@@ -172,7 +203,7 @@ void writeTextFile(const std::string& path, std::string_view text, std::string_v
   }
   const bool regular = S_ISREG(info.st_mode);
   bool touched = false;
-  int error = overwrite(fd, regular, static_cast<std::size_t>(info.st_size), text, touched);
+  int error = overwrite(fd, regular, static_cast<std::size_t>(info.st_size), pieces, touched);
   if (error == 0) {
     if (::close(fd) == 0) return;
     error = errno;

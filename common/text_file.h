@@ -2,6 +2,7 @@
 // whole text back out to the same file, in place.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,12 @@ std::string readTextFile(const std::string& path);
 // error says whether that worked. Terminating signals (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT) are held while the write-back runs and act right after it.
 void writeTextFile(const std::string& path, std::string_view text, std::string_view original);
+
+// The same for a text given as pieces, in order, that stand elsewhere (the
+// stretches of the original that survive a program's cuts), so that the
+// whole new text is never built in memory. Small pieces are gathered in a
+// buffer that stays in the cache, long ones written from where they stand.
+void writeTextFile(const std::string& path, std::span<const std::string_view> pieces,
+                   std::string_view original);
 
 }  // namespace sweep

@@ -61,17 +61,26 @@ std::size_t LiveText::currentOffset(std::size_t at) const {
   return at - removed;
 }
 
-std::string LiveText::liveBytes() const {
-  std::string out;
-  std::size_t removed = 0;
-  for (const auto& [start, end] : dead) removed += end - start;
-  out.reserve(text.size() - removed);
+std::vector<std::string_view> LiveText::livePieces() const {
+  std::vector<std::string_view> out;
+  out.reserve(dead.size() + 1);
   std::size_t from = 0;
   for (const auto& [start, end] : dead) {
-    out.append(text.substr(from, start - from));
+    if (start > from) out.push_back(text.substr(from, start - from));
     from = end;
   }
-  out.append(text.substr(from));
+  if (from < text.size()) out.push_back(text.substr(from));
+  return out;
+}
+
+std::string LiveText::liveBytes() const { return joined(livePieces()); }
+
+std::string joined(const std::vector<std::string_view>& pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string_view piece : pieces) out.append(piece);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/run_program.h"
 
@@ -50,6 +51,8 @@ struct LiveText {
       at = next->second;  // stretches are never adjacent: live again here
     }
   }
+  // The live stretches in order, as views into the text.
+  std::vector<std::string_view> livePieces() const;
   // The live bytes in order.
   std::string liveBytes() const;
   // The dead stretches as a cut log, last first: each cut's offset is then
@@ -62,6 +65,9 @@ struct LiveText {
   mutable Stretches::const_iterator finger;
   mutable bool hasFinger = false;
 };
+
+// The pieces one after another.
+std::string joined(const std::vector<std::string_view>& pieces);
 
 // Walks the live bytes of a LiveText from a position on (a scans.h cursor).
 // No cut may be made while a cursor is in use.

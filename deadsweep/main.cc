@@ -2,4 +2,6 @@
 #include "common/run_program.h"
 #include "deadsweep/passes.h"
 
-int main(int argc, char** argv) { return sweep::runProgram("deadsweep", argc, argv, sweep::sweepText); }
+int main(int argc, char** argv) {
+  return sweep::runCuttingProgram("deadsweep", argc, argv, sweep::sweepPieces);
+}

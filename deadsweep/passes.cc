@@ -677,11 +677,12 @@ struct SweepState {
     }
   }
 
-  // The text as the passes left it; the cuts go to the log.
-  std::string result() {
-    std::string text = live.liveBytes();
+  // The text as the passes left it, as the pieces of the input that
+  // survive; the cuts go to the log.
+  std::vector<std::string_view> result() {
+    std::vector<std::string_view> pieces = live.livePieces();
     live.appendCuts(log);
-    return text;
+    return pieces;
   }
 };
 
@@ -690,16 +691,18 @@ struct SweepState {
 std::string doReplaceFunctions(std::string_view text, RunLog& log) {
   SweepState sweep(text, log);
   sweep.runPass(Kind::functions);
-  return sweep.result();
+  return joined(sweep.result());
 }
 
 std::string doReplaceVars(std::string_view text, RunLog& log) {
   SweepState sweep(text, log);
   sweep.runPass(Kind::vars);
-  return sweep.result();
+  return joined(sweep.result());
 }
 
-std::string sweepText(std::string_view text, RunLog& log) {
+std::string sweepText(std::string_view text, RunLog& log) { return joined(sweepPieces(text, log)); }
+
+std::vector<std::string_view> sweepPieces(std::string_view text, RunLog& log) {
   // A pass that cuts nothing hands the next pass the text that the pass
   // before it ended on, where a pass of that kind found nothing: from there
   // on nothing changes, so the remaining passes are skipped.

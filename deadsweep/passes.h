@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/run_program.h"
 
@@ -21,5 +22,7 @@ std::string doReplaceVars(std::string_view text, RunLog& log);
 
 // The four passes in their fixed order: functions, vars, functions, vars.
 std::string sweepText(std::string_view text, RunLog& log);
+// The same, as the pieces of `text` that survive, in order.
+std::vector<std::string_view> sweepPieces(std::string_view text, RunLog& log);
 
 }  // namespace sweep

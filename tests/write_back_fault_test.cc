@@ -9,11 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/text_file.h"
@@ -145,12 +148,30 @@ struct Outcome {
   std::string message;
 };
 
-// Writes `text` over a file holding `original` with the plan armed.
-Outcome writeBack(const std::string& path, const std::string& text, const std::string& original) {
+// `text` cut into pieces of the given sizes in turn, the last one taking
+// what is left.
+std::vector<std::string_view> piecesOf(std::string_view text, const std::vector<std::size_t>& sizes) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t k = 0; !text.empty(); ++k) {
+    const std::size_t n = std::min(text.size(), sizes[k % sizes.size()]);
+    pieces.push_back(text.substr(0, n));
+    text.remove_prefix(n);
+  }
+  return pieces;
+}
+
+// Writes `text` over a file holding `original` with the plan armed; with
+// `pieceSizes`, as pieces of those sizes.
+Outcome writeBack(const std::string& path, const std::string& text, const std::string& original,
+                  const std::vector<std::size_t>& pieceSizes = {}) {
   Outcome outcome;
   plan.armed = true;
   try {
-    writeTextFile(path, text, original);
+    if (pieceSizes.empty()) {
+      writeTextFile(path, text, original);
+    } else {
+      writeTextFile(path, piecesOf(text, pieceSizes), original);
+    }
   } catch (const Failure& f) {
     outcome.failed = true;
     outcome.message = f.message;
@@ -194,26 +215,30 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
     for (const int nth : {1, 2, 3}) {
       for (const int error : {ENOSPC, EIO, EDQUOT}) {
         for (const std::string* text : {&longer, &shorter}) {
-          writeFile(path, original);
-          plan = FaultPlan{};
-          plan.kind = kind;
-          plan.nth = nth;
-          plan.error = error;
-          plan.writeLimit = 4096;  // several write calls per text
-          const std::string context = std::string(callName(kind)) + " #" + std::to_string(nth) +
-                                      " fails with " + std::strerror(error) + ", new text of " +
-                                      std::to_string(text->size());
-          const Outcome outcome = writeBack(dir.file("sym.txt"), *text, original);
-          if (outcome.failed) {
-            EXPECT_NE(outcome.message.find(std::strerror(error)), std::string::npos) << context;
-            EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
-                << context << ": " << outcome.message;
-            EXPECT_NE(outcome.message.find("sym.txt"), std::string::npos) << context;
-            expectFileHolds(original, context);
-          } else {
-            // The failing call was never reached: the write-back is complete.
-            EXPECT_LT(plan.seen[kind], nth) << context;
-            expectFileHolds(*text, context);
+          for (const bool asPieces : {false, true}) {
+            writeFile(path, original);
+            plan = FaultPlan{};
+            plan.kind = kind;
+            plan.nth = nth;
+            plan.error = error;
+            plan.writeLimit = 4096;  // several write calls per text
+            const std::string context = std::string(callName(kind)) + " #" + std::to_string(nth) +
+                                        " fails with " + std::strerror(error) + ", new text of " +
+                                        std::to_string(text->size()) + (asPieces ? " in pieces" : "");
+            const Outcome outcome =
+                writeBack(dir.file("sym.txt"), *text, original,
+                          asPieces ? std::vector<std::size_t>{1, 700, 3000} : std::vector<std::size_t>{});
+            if (outcome.failed) {
+              EXPECT_NE(outcome.message.find(std::strerror(error)), std::string::npos) << context;
+              EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+                  << context << ": " << outcome.message;
+              EXPECT_NE(outcome.message.find("sym.txt"), std::string::npos) << context;
+              expectFileHolds(original, context);
+            } else {
+              // The failing call was never reached: the write-back is complete.
+              EXPECT_LT(plan.seen[kind], nth) << context;
+              expectFileHolds(*text, context);
+            }
           }
         }
       }
@@ -244,6 +269,28 @@ TEST_F(WriteBackFault, ShortWritesAndInterruptionsComplete) {
     const Outcome outcome = writeBack(path, text, original);
     EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
     expectFileHolds(text, context);
+  }
+}
+
+TEST_F(WriteBackFault, PiecesReachTheFileInOrder) {
+  // Pieces below, at and above the size of the buffer that gathers small
+  // ones, and many tiny ones between them, through short writes.
+  const std::size_t buffer = std::size_t{256} * 1024;
+  const std::string text = pattern(3 * buffer + 12345, 'p');
+  const std::vector<std::vector<std::size_t>> shapes = {
+      {1}, {buffer}, {buffer - 1, 2}, {buffer + 1, 1, 1, 1, 100000}, {200000, 3, 100000, 7, 5},
+  };
+  for (const auto& sizes : shapes) {
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{65536 + 3}}) {
+      writeFile(path, original);
+      plan = FaultPlan{};
+      plan.writeLimit = limit;
+      const std::string context =
+          "pieces of " + std::to_string(sizes[0]) + "..., write limit " + std::to_string(limit);
+      const Outcome outcome = writeBack(path, text, original, sizes);
+      EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
+      expectFileHolds(text, context);
+    }
   }
 }
 
