@@ -1,5 +1,6 @@
 // Throughput of deadsweep's four passes on the families of generated
 // JavaScript, at 1, 4, 16 and 64 MB: the time per MB should stay flat.
+// Times are wall-clock: a large file's first scan takes two threads.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -24,14 +25,21 @@ void sweepFamily(benchmark::State& state, Family family) {
   const std::string& text = input(family, state.range(0));
   for (auto _ : state) {
     sweep::RunLog log;
-    benchmark::DoNotOptimize(sweep::sweepText(text, log));
+    benchmark::DoNotOptimize(sweep::sweepPieces(text, log));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 #define SWEEP_FAMILY(name, family)                                              \
   void BM_Sweep_##name(benchmark::State& state) { sweepFamily(state, family); } \
-  BENCHMARK(BM_Sweep_##name)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(0.5)
+  BENCHMARK(BM_Sweep_##name)                                                    \
+      ->Arg(1)                                                                  \
+      ->Arg(4)                                                                  \
+      ->Arg(16)                                                                 \
+      ->Arg(64)                                                                 \
+      ->Unit(benchmark::kMillisecond)                                           \
+      ->MinTime(0.5)                                                            \
+      ->UseRealTime()
 
 SWEEP_FAMILY(CompilerLike, Family::compilerLike);
 SWEEP_FAMILY(AllUsed, Family::allUsed);

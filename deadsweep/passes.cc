@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "deadsweep/both_at_once.h"
 #include "deadsweep/chunked_vector.h"
 #include "deadsweep/live_text.h"
 #include "deadsweep/name_table.h"
@@ -195,6 +196,44 @@ struct ProbeSpans {
   }
 };
 
+// Adds `delta` to counts[id] for every token of `text` that the table holds
+// as id, and with `touched` lists the ids there. Over a large text the table
+// does not stay in the cache, so the tokens go in batches: the slots of a
+// whole batch are asked for first, then looked at, then the counts of the
+// names found.
+void countKnownTokens(const NameTable& ids, std::string_view text, long long* counts, long long delta,
+                      std::vector<std::uint32_t>* touched) {
+  constexpr std::size_t kBatch = 64;
+  struct Pending {
+    std::size_t begin;
+    std::size_t length;
+    NameTable::Hashed hashed;
+  };
+  Pending batch[kBatch];
+  std::uint32_t found[kBatch];
+  std::size_t n = 0;
+  const auto flush = [&] {
+    for (std::size_t i = 0; i < n; ++i) {
+      found[i] = ids.find(text.substr(batch[i].begin, batch[i].length), batch[i].hashed);
+      if (found[i] != NameTable::kMissing) __builtin_prefetch(&counts[found[i]], 1);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (found[i] == NameTable::kMissing) continue;
+      counts[found[i]] += delta;
+      if (touched != nullptr) touched->push_back(found[i]);
+    }
+    n = 0;
+  };
+  forEachToken(text, [&](std::size_t b, std::size_t e) {
+    const std::string_view token = text.substr(b, e - b);
+    if (!ids.mayHold(token)) return;
+    batch[n] = {b, e - b, NameTable::hashOf(token)};
+    ids.prefetch(batch[n].hashed);
+    if (++n == kBatch) flush();
+  });
+  flush();
+}
+
 // The state of a sweep: the input with its cuts, and for both kinds of
 // declaration the counts per name, the candidates and the probes, all kept
 // up to date at every cut of either pass. So the four passes share one
@@ -286,40 +325,9 @@ struct SweepState {
   }
 
   // Adds `delta` to the count of every name that stands as a token in
-  // `text`. Over a large text the table does not stay in the cache, so the
-  // tokens go in batches: the slots of a whole batch are asked for first,
-  // then looked at, then the counts of the names found.
+  // `text`; with `touch`, lists the names in `touched`.
   void countTokens(std::string_view text, long long delta, bool touch) {
-    constexpr std::size_t kBatch = 64;
-    struct Pending {
-      std::size_t begin;
-      std::size_t length;
-      NameTable::Hashed hashed;
-    };
-    Pending batch[kBatch];
-    std::uint32_t found[kBatch];
-    std::size_t n = 0;
-    long long* const counts = tokens.data();
-    const auto flush = [&] {
-      for (std::size_t i = 0; i < n; ++i) {
-        found[i] = ids.find(text.substr(batch[i].begin, batch[i].length), batch[i].hashed);
-        if (found[i] != NameTable::kMissing) __builtin_prefetch(&counts[found[i]], 1);
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        if (found[i] == NameTable::kMissing) continue;
-        counts[found[i]] += delta;
-        if (touch) touched.push_back(found[i]);
-      }
-      n = 0;
-    };
-    forEachToken(text, [&](std::size_t b, std::size_t e) {
-      const std::string_view token = text.substr(b, e - b);
-      if (!ids.mayHold(token)) return;
-      batch[n] = {b, e - b, NameTable::hashOf(token)};
-      ids.prefetch(batch[n].hashed);
-      if (++n == kBatch) flush();
-    });
-    flush();
+    countKnownTokens(ids, text, tokens.data(), delta, touch ? &touched : nullptr);
   }
 
   // --- probes --------------------------------------------------------------
@@ -411,10 +419,12 @@ struct SweepState {
 
   // --- counting the whole text once -------------------------------------------
 
-  void start() {
-    // Each candidate's name is entered while the scan has its bytes at
-    // hand, in batches like the tokens: the slots of a batch's names are
-    // asked for before any is looked at.
+  // Enters the candidates of `kind` that forEach(f) calls f with, in order.
+  // Each candidate's name is entered while its bytes are at hand, in batches
+  // like the tokens: the slots of a batch's names are asked for before any
+  // is looked at.
+  template <class ForEach>
+  void enterCandidates(Kind kind, ForEach&& forEach) {
     const std::string_view text = live.text;
     constexpr std::size_t kBatch = 32;
     struct Pending {
@@ -423,7 +433,7 @@ struct SweepState {
     };
     Pending batch[kBatch];
     std::size_t n = 0;
-    const auto flush = [&](Kind kind) {
+    const auto flush = [&] {
       for (std::size_t i = 0; i < n; ++i) {
         const Candidate& c = batch[i].candidate;
         bool added = false;
@@ -433,15 +443,41 @@ struct SweepState {
       }
       n = 0;
     };
-    for (const Kind kind : {Kind::functions, Kind::vars}) {
-      forEachCandidate(text, kPrefix[index(kind)], [&](const Candidate& c) {
-        batch[n] = {c, NameTable::hashOf(text.substr(c.nameBegin, c.nameEnd - c.nameBegin))};
-        ids.prefetch(batch[n].hashed);
-        if (++n == kBatch) flush(kind);
+    forEach([&](const Candidate& c) {
+      batch[n] = {c, NameTable::hashOf(text.substr(c.nameBegin, c.nameEnd - c.nameBegin))};
+      ids.prefetch(batch[n].hashed);
+      if (++n == kBatch) flush();
+    });
+    flush();
+  }
+
+  // From this size on, the first scan is shared with a second thread: the
+  // var candidates are searched for while the function ones are entered,
+  // and the tokens of the two halves of the text are counted at once.
+  static constexpr std::size_t kTwoThreadsFrom = std::size_t{256} * 1024;
+
+  void start() {
+    const std::string_view text = live.text;
+    const auto search = [text](Kind kind) {
+      return [text, kind](auto&& f) { forEachCandidate(text, kPrefix[index(kind)], f); };
+    };
+    if (text.size() < kTwoThreadsFrom) {
+      enterCandidates(Kind::functions, search(Kind::functions));
+      enterCandidates(Kind::vars, search(Kind::vars));
+      countTokens(text, 1, false);
+    } else {
+      std::vector<Candidate> vars;
+      bothAtOnce([&] { enterCandidates(Kind::functions, search(Kind::functions)); },
+                 [&] { vars = findCandidates(text, kPrefix[index(Kind::vars)]); });
+      enterCandidates(Kind::vars, [&](auto&& f) {
+        for (const Candidate& c : vars) f(c);
       });
-      flush(kind);
+      const std::size_t half = tokenBoundaryFrom(text, text.size() / 2);
+      std::vector<long long> second(tokens.size(), 0);
+      bothAtOnce([&] { countKnownTokens(ids, text.substr(0, half), tokens.data(), 1, nullptr); },
+                 [&] { countKnownTokens(ids, text.substr(half), second.data(), 1, nullptr); });
+      for (std::size_t id = 0; id < tokens.size(); ++id) tokens[id] += second[id];
     }
-    countTokens(text, 1, false);
     for (std::size_t block = 0; block < candidates[index(Kind::vars)].blocks.size(); ++block)
       refreshBlock(block);
     touched.clear();

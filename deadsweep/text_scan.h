@@ -71,6 +71,11 @@ void forEachCandidate(std::string_view text, std::string_view prefix, F&& f) {
 // The same candidates in a vector.
 std::vector<Candidate> findCandidates(std::string_view text, std::string_view prefix);
 
+// The first position at or after `near` (or the text's size) that no token
+// spans: an ASCII byte that is no name byte stands there. The tokens of the
+// text are those of the two parts on either side of it.
+std::size_t tokenBoundaryFrom(std::string_view text, std::size_t near);
+
 // Calls f(begin, end) for every token of `text`, in order. Blocks of 64
 // bytes are classified at once: a scan jumps from bit to bit and decodes
 // only around multi-byte characters.

@@ -54,6 +54,23 @@ TEST(TextScan, TokensWhereDecodingDecides) {
   for (const Row& r : rows) EXPECT_EQ(tokensOf(r.text), r.tokens) << r.text;
 }
 
+TEST(TextScan, TokensOfTheTwoSidesOfABoundaryAreTheTokensOfTheText) {
+  std::mt19937_64 rng(5);
+  const std::vector<std::string> pieces = {"ab", " ", "\xC3\xA9", "\xC2\xA0", "_", ";", "\xE4\xB8\xAD", "9"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    for (std::size_t k = rng() % 20; k > 0; --k) text += pieces[rng() % pieces.size()];
+    const std::size_t near = text.empty() ? 0 : rng() % (text.size() + 1);
+    const std::size_t at = tokenBoundaryFrom(text, near);
+    ASSERT_GE(at, near);
+    ASSERT_LE(at, text.size());
+    Spans joined = tokensOf(std::string_view(text).substr(0, at));
+    for (const auto& [b, e] : tokensOf(std::string_view(text).substr(at)))
+      joined.emplace_back(b + at, e + at);
+    ASSERT_EQ(joined, tokensOf(text)) << text << " split at " << at;
+  }
+}
+
 TEST(TextScan, AgreesWithTheModelOnRandomTexts) {
   // Pieces whose lengths and kinds put every boundary at every offset of a
   // block: long words, long blanks, keywords glued to words, multi-byte

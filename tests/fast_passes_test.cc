@@ -146,6 +146,22 @@ TEST(FastPasses, AgreeWithTheReferenceOnRandomTexts) {
   }
 }
 
+TEST(FastPasses, AgreeWithTheReferenceOnLargeTexts) {
+  // Large enough that the first count is split between two threads: random
+  // pieces at both ends and around the middle, where the split falls, with
+  // filler between them whose words are no names.
+  Generator gen(7);
+  std::string filler;
+  while (filler.size() < 160 * 1024) filler += "q = r + 1;\n";
+  for (int round = 0; round < 60; ++round) {
+    const std::string input = gen.text() + filler + gen.text() + gen.text() + filler + gen.text();
+    const Outcome fast = reference::outcomeOf(sweepText, input);
+    const Outcome model = reference::outcomeOf(reference::sweepText, input);
+    ASSERT_TRUE(fast == model) << "round " << round << "\n  fast " << show(fast) << "\n  model "
+                               << show(model);
+  }
+}
+
 // Every text of up to kLength pieces over one alphabet.
 void checkEveryText(const std::vector<std::string>& alphabet, int length) {
   std::vector<std::size_t> digits;
