@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 namespace sweep {
 
@@ -11,5 +12,27 @@ namespace sweep {
 // with huge pages. Small ranges and kernels that do not support it are left as
 // they are; nothing depends on it but speed.
 void adviseHugePages(const void* data, std::size_t size);
+
+// Zeroed memory for a large table that is filled as a run goes: from 2 MiB
+// on, whole huge pages straight from the system, aligned and advised, so
+// that each 2 MiB costs one page fault; smaller sizes from calloc. Either
+// way the pages cost nothing until touched. Raises std::bad_alloc.
+struct ZeroedMemory {
+  void* data = nullptr;
+  std::size_t size = 0;  // as mapped, or 0 when from calloc
+
+  ZeroedMemory() = default;
+  explicit ZeroedMemory(std::size_t bytes);
+  ~ZeroedMemory();
+  ZeroedMemory(ZeroedMemory&& other) noexcept
+      : data(std::exchange(other.data, nullptr)), size(std::exchange(other.size, 0)) {}
+  ZeroedMemory& operator=(ZeroedMemory&& other) noexcept {
+    std::swap(data, other.data);
+    std::swap(size, other.size);
+    return *this;
+  }
+  ZeroedMemory(const ZeroedMemory&) = delete;
+  ZeroedMemory& operator=(const ZeroedMemory&) = delete;
+};
 
 }  // namespace sweep

@@ -1,30 +1,58 @@
-// ChunkedVector: a sequence that grows by whole chunks of 4096 elements that
-// never move. A table of a hundred thousand entries, grown by doubling, would
-// copy itself a dozen times into fresh memory that the system must first
-// clear; chunks are cleared once, and references to elements stay valid.
+// ChunkedVector: a sequence in chunks that never move, each twice the size
+// of the one before. A table of a hundred thousand entries, grown by
+// doubling, would copy itself a dozen times into fresh memory that the
+// system must first clear; chunks are cleared once (the large ones in whole
+// huge pages), elements are made where they stay, and references to them
+// stay valid.
 #pragma once
 
+#include <bit>
 #include <cstddef>
-#include <memory>
+#include <new>
 #include <vector>
+
+#include "common/huge_pages.h"
 
 namespace sweep {
 
 template <class T>
 struct ChunkedVector {
-  static constexpr std::size_t kChunkBits = 12;
-  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+  // Chunk 0 holds kFirst elements, chunk k > 0 holds kFirst << (k - 1),
+  // from index kFirst << (k - 1) on.
+  static constexpr std::size_t kFirst = 1024;
 
-  std::vector<std::unique_ptr<T[]>> chunks;
+  std::vector<ZeroedMemory> chunks;
   std::size_t count = 0;
 
+  ChunkedVector() = default;
+  ChunkedVector(const ChunkedVector&) = delete;
+  ChunkedVector& operator=(const ChunkedVector&) = delete;
+  ~ChunkedVector() {
+    for (std::size_t i = 0; i < count; ++i) (*this)[i].~T();
+  }
+
   std::size_t size() const { return count; }
-  T& operator[](std::size_t i) { return chunks[i >> kChunkBits][i & (kChunk - 1)]; }
-  const T& operator[](std::size_t i) const { return chunks[i >> kChunkBits][i & (kChunk - 1)]; }
+  T& operator[](std::size_t i) { return at(chunks, i); }
+  const T& operator[](std::size_t i) const { return at(chunks, i); }
   // Appends a value-initialised element.
   T& emplace_back() {
-    if ((count & (kChunk - 1)) == 0) chunks.push_back(std::make_unique<T[]>(kChunk));
-    return (*this)[count++];
+    if (count == capacity()) {
+      const std::size_t elements = chunks.empty() ? kFirst : capacity();
+      chunks.emplace_back(elements * sizeof(T));
+    }
+    T* const slot = &(*this)[count];
+    ::new (static_cast<void*>(slot)) T();
+    ++count;
+    return *slot;
+  }
+
+ private:
+  std::size_t capacity() const { return chunks.empty() ? 0 : kFirst << (chunks.size() - 1); }
+  template <class Chunks>
+  static auto& at(Chunks& chunks, std::size_t i) {
+    const std::size_t k = static_cast<std::size_t>(std::bit_width(i / kFirst));
+    const std::size_t start = k == 0 ? 0 : kFirst << (k - 1);
+    return static_cast<T*>(chunks[k].data)[i - start];
   }
 };
 

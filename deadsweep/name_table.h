@@ -18,23 +18,21 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/huge_pages.h"
+
 namespace sweep {
 
-// Slots that start all zero, from calloc: fresh memory comes as zero pages,
-// so a table sized for the most names a text may hold costs only the pages
-// that names land on, and growing it is rarely needed.
+// Slots that start all zero: fresh memory comes as zero pages, so a table
+// sized for the most names a text may hold costs only the pages that names
+// land on, and growing it is rarely needed.
 template <class T>
 struct ZeroedSlots {
   static_assert(std::is_trivial_v<T>);
-  struct Free {
-    void operator()(T* p) const { std::free(p); }
-  };
-  std::unique_ptr<T[], Free> data;
+  ZeroedMemory memory;
+  T* data = nullptr;
   std::size_t count = 0;
 
-  explicit ZeroedSlots(std::size_t n) : data(static_cast<T*>(std::calloc(n, sizeof(T)))), count(n) {
-    if (data == nullptr) throw std::bad_alloc();
-  }
+  explicit ZeroedSlots(std::size_t n) : memory(n * sizeof(T)), data(static_cast<T*>(memory.data)), count(n) {}
   std::size_t size() const { return count; }
   T& operator[](std::size_t i) { return data[i]; }
   const T& operator[](std::size_t i) const { return data[i]; }

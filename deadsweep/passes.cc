@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/huge_pages.h"
 #include "deadsweep/both_at_once.h"
 #include "deadsweep/chunked_vector.h"
 #include "deadsweep/live_text.h"
@@ -388,7 +389,9 @@ struct SweepState {
 
   // --- candidates ----------------------------------------------------------
 
-  void addCandidate(Kind kind, std::size_t position, CandidateState c, bool markSpans = true) {
+  // In the first scan (`firstScan`) candidates come in order of position,
+  // and nothing is marked for a look later: the scan's end looks at all.
+  void addCandidate(Kind kind, std::size_t position, CandidateState c, bool firstScan = false) {
     NameState& n = names[c.name];
     n.candidates[index(kind)].insert(position);
     if (c.declaration) n.declarations[index(kind)].insert(position);
@@ -397,8 +400,12 @@ struct SweepState {
       if (kind == Kind::vars) {
         std::tie(c.probe, c.decidedAt) = walkProbe(c.nameEnd);
         addProbeCounts(n, c.probe, 1);
-        if (markSpans) markBlock(position);
+        if (!firstScan) markBlock(position);
       }
+    }
+    if (firstScan) {
+      candidates[index(kind)].append(position, c);
+      return;
     }
     touched.push_back(c.name);
     candidates[index(kind)].insert(position, c);
@@ -439,7 +446,7 @@ struct SweepState {
         bool added = false;
         const std::uint32_t id =
             intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
-        addCandidate(kind, c.begin, {id, kind, c.nameEnd, c.declaration, c.token, Probe::none, 0}, false);
+        addCandidate(kind, c.begin, {id, kind, c.nameEnd, c.declaration, c.token, Probe::none, 0}, true);
       }
       n = 0;
     };
@@ -449,6 +456,7 @@ struct SweepState {
       if (++n == kBatch) flush();
     });
     flush();
+    candidates[index(kind)].finishAppending();
   }
 
   // From this size on, the first scan is shared with a second thread: the
@@ -466,17 +474,18 @@ struct SweepState {
       enterCandidates(Kind::vars, search(Kind::vars));
       countTokens(text, 1, false);
     } else {
-      std::vector<Candidate> vars;
+      ChunkedVector<Candidate> vars;
       bothAtOnce([&] { enterCandidates(Kind::functions, search(Kind::functions)); },
-                 [&] { vars = findCandidates(text, kPrefix[index(Kind::vars)]); });
+                 [&] { search(Kind::vars)([&](const Candidate& c) { vars.emplace_back() = c; }); });
       enterCandidates(Kind::vars, [&](auto&& f) {
-        for (const Candidate& c : vars) f(c);
+        for (std::size_t i = 0; i < vars.size(); ++i) f(vars[i]);
       });
       const std::size_t half = tokenBoundaryFrom(text, text.size() / 2);
-      std::vector<long long> second(tokens.size(), 0);
+      const ZeroedMemory second(tokens.size() * sizeof(long long));
+      auto* const secondCounts = static_cast<long long*>(second.data);
       bothAtOnce([&] { countKnownTokens(ids, text.substr(0, half), tokens.data(), 1, nullptr); },
-                 [&] { countKnownTokens(ids, text.substr(half), second.data(), 1, nullptr); });
-      for (std::size_t id = 0; id < tokens.size(); ++id) tokens[id] += second[id];
+                 [&] { countKnownTokens(ids, text.substr(half), secondCounts, 1, nullptr); });
+      for (std::size_t id = 0; id < tokens.size(); ++id) tokens[id] += secondCounts[id];
     }
     for (std::size_t block = 0; block < candidates[index(Kind::vars)].blocks.size(); ++block)
       refreshBlock(block);

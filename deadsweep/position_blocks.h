@@ -42,6 +42,22 @@ struct PositionBlocks {
     }
   }
 
+  // Puts in an entry while a text is first scanned, after every entry put
+  // in so far: a block is given all its entries at once, and no room to
+  // spare, when the scan has passed it. finishAppending() ends that; no
+  // look-up may come before it.
+  void append(std::size_t position, const State& state) {
+    if (!pending.empty() && blockOf(pending.front().position) != blockOf(position)) finishAppending();
+    pending.push_back({position, state});
+  }
+  void finishAppending() {
+    if (pending.empty()) return;
+    std::vector<Entry>& block = blocks[blockOf(pending.front().position)];
+    block.reserve(block.size() + pending.size());
+    block.insert(block.end(), pending.begin(), pending.end());
+    pending.clear();
+  }
+
   // Calls f(entry) for the entries in [from, to), in order, then drops them.
   template <class F>
   void eraseRange(std::size_t from, std::size_t to, F&& f) {
@@ -56,6 +72,8 @@ struct PositionBlocks {
   }
 
  private:
+  std::vector<Entry> pending;  // appended, for the block of the first of them
+
   static typename std::vector<Entry>::iterator lowerBound(std::vector<Entry>& block, std::size_t position) {
     return std::lower_bound(block.begin(), block.end(), position,
                             [](const Entry& e, std::size_t p) { return e.position < p; });
