@@ -36,21 +36,23 @@
 namespace sweep {
 namespace {
 
-enum class Kind { functions = 0, vars = 1 };
+enum class Kind : unsigned char { functions = 0, vars = 1 };
 constexpr std::size_t index(Kind k) { return static_cast<std::size_t>(k); }
 constexpr std::string_view kPrefix[2] = {"function ", "var "};
 
 // What the probe of a declaring token says.
 enum class Probe : unsigned char { none, noEffect, effect, fails };
 
+// Words first, then the small fields, so that nothing is padded: there is
+// one of these for every candidate of the text.
 struct CandidateState {
+  std::size_t nameEnd = 0;    // position right after the name's last byte
+  std::size_t decidedAt = 0;  // the byte that decided the probe, or the text size
   std::uint32_t name = 0;
   Kind kind = Kind::functions;
-  std::size_t nameEnd = 0;  // position right after the name's last byte
   bool declaration = false;
   bool token = false;
   Probe probe = Probe::none;
-  std::size_t decidedAt = 0;  // the byte that decided the probe, or the text size
 };
 
 // The positions of one name's candidates or of its declarations, asked for
@@ -59,42 +61,51 @@ struct CandidateState {
 // tens of thousands) keeps a min-heap; a position that has gone is dropped
 // only when it comes to the top, where the caller's test of what stands
 // there now tells. A position can be in the heap more than once when it went
-// and came back; `count` is exact.
+// and came back; the heap's `count` is exact. Every name has four of these,
+// so the one position of most names costs a word, and the heap one more.
 struct Positions {
   static constexpr std::size_t kNone = SIZE_MAX;
+  struct Many {
+    std::size_t count = 0;
+    std::vector<std::size_t> heap;
+  };
   std::size_t single = kNone;  // the one position while there is no heap
-  std::size_t count = 0;
-  std::unique_ptr<std::vector<std::size_t>> many;
+  std::unique_ptr<Many> many;
 
-  bool empty() const { return count == 0; }
+  bool empty() const { return many == nullptr ? single == kNone : many->count == 0; }
   void insert(std::size_t x) {
-    ++count;
-    if (many == nullptr && count == 1) {
+    if (many == nullptr && single == kNone) {
       single = x;
       return;
     }
     if (many == nullptr) {
-      many = std::make_unique<std::vector<std::size_t>>();
-      many->push_back(single);
+      many = std::make_unique<Many>();
+      many->count = 1;
+      many->heap.push_back(single);
       single = kNone;
     }
-    many->push_back(x);  // positions mostly come in increasing order: no sifting then
-    std::push_heap(many->begin(), many->end(), std::greater<>());
+    ++many->count;
+    many->heap.push_back(x);  // positions mostly come in increasing order: no sifting then
+    std::push_heap(many->heap.begin(), many->heap.end(), std::greater<>());
   }
   void erase() {
-    --count;
-    if (many == nullptr) single = kNone;
+    if (many == nullptr) {
+      single = kNone;
+    } else {
+      --many->count;
+    }
   }
   // The first position where `holds(position)` says the name still stands;
   // the set is not empty.
   template <class Holds>
   std::size_t front(Holds&& holds) {
     if (many == nullptr) return single;
-    while (!holds(many->front())) {
-      std::pop_heap(many->begin(), many->end(), std::greater<>());
-      many->pop_back();
+    std::vector<std::size_t>& heap = many->heap;
+    while (!holds(heap.front())) {
+      std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+      heap.pop_back();
     }
-    return many->front();
+    return heap.front();
   }
   // All positions where the name still stands, in order.
   template <class Holds>
@@ -104,7 +115,7 @@ struct Positions {
       if (single != kNone) out.push_back(single);
       return out;
     }
-    for (const std::size_t x : *many) {
+    for (const std::size_t x : many->heap) {
       if (holds(x)) out.push_back(x);
     }
     std::sort(out.begin(), out.end());
@@ -446,7 +457,10 @@ struct SweepState {
         bool added = false;
         const std::uint32_t id =
             intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
-        addCandidate(kind, c.begin, {id, kind, c.nameEnd, c.declaration, c.token, Probe::none, 0}, true);
+        addCandidate(
+            kind, c.begin,
+            {.nameEnd = c.nameEnd, .name = id, .kind = kind, .declaration = c.declaration, .token = c.token},
+            true);
       }
       n = 0;
     };
@@ -635,7 +649,11 @@ struct SweepState {
             intern(std::string_view(after.bytes).substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
         if (added) newNames.push_back(id);
         addCandidate(kind, after.positionOf(c.begin),
-                     {id, kind, after.positionOf(c.nameEnd - 1) + 1, c.declaration, c.token, Probe::none, 0});
+                     {.nameEnd = after.positionOf(c.nameEnd - 1) + 1,
+                      .name = id,
+                      .kind = kind,
+                      .declaration = c.declaration,
+                      .token = c.token});
       }
     }
     // A name first met at the seam: its tokens were not counted before.
