@@ -76,62 +76,101 @@ std::vector<Candidate> findCandidates(std::string_view text, std::string_view pr
 // text are those of the two parts on either side of it.
 std::size_t tokenBoundaryFrom(std::string_view text, std::size_t near);
 
-// Calls f(begin, end) for every token of `text`, in order. Blocks of 64
-// bytes are classified at once: a scan jumps from bit to bit and decodes
-// only around multi-byte characters.
+namespace detail {
+
+// The tokens of `text` from `from`, which no run of word characters spans
+// (the byte before it is no word character, or it is the text's start),
+// until the scan has passed `until`: byte by byte around multi-byte
+// characters, decoding them. Returns where it stopped, again a place that
+// no run spans.
 template <class F>
-void forEachToken(std::string_view text, F&& f) {
+std::size_t tokensAroundCharacters(std::string_view text, std::size_t from, std::size_t until, F&& f) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::size_t base = 0;  // the block in `m`; `i` stays within it
-  ByteMasks m = byteMasksAt(bytes, size, 0);
-  std::size_t i = 0;
-  for (;;) {
-    // The next name byte or byte of a multi-byte character.
-    std::uint64_t starts = (m.name | m.high) & (~std::uint64_t{0} << (i - base));
-    while (starts == 0) {
-      base += 64;
-      if (base >= size) return;
-      m = byteMasksAt(bytes, size, base);
-      starts = m.name | m.high;
-    }
-    i = base + static_cast<std::size_t>(__builtin_ctzll(starts));
-    const std::size_t begin = i;
-    // The end of its run of name bytes: a block's bytes past the text are
-    // no name bytes, so this stops at the end at the latest.
-    std::uint64_t stops = ~m.name & (~std::uint64_t{0} << (i - base));
-    while (stops == 0) {
-      base += 64;
-      m = byteMasksAt(bytes, size, base);
-      stops = ~m.name;
-    }
-    i = base + static_cast<std::size_t>(__builtin_ctzll(stops));
-    if (i == size || ((m.high >> (i - base)) & 1) == 0) {
-      f(begin, i);
+  std::size_t i = from;
+  while (i < until && i < size) {
+    const unsigned char b = bytes[i];
+    if (b < 0x80 && !isNameByte(b)) {
+      ++i;
       continue;
     }
-    // The run reaches a multi-byte character: a word character goes on
-    // with the run (which is then no token), any other ends it.
+    const std::size_t begin = i;
     bool ascii = true;
     for (;;) {
+      while (i < size && isNameByte(bytes[i])) ++i;
+      if (i == size || bytes[i] < 0x80) break;
       const DecodedCodePoint d = decodeAt(text, i);
       if (!wordCharacter(d.codePoint)) break;
       ascii = false;
       i += d.length;
-      while (i < size && isNameByte(bytes[i])) ++i;
-      if (i == size || bytes[i] < 0x80) break;
     }
     if (i == begin) {
       i += decodeAt(text, i).length;  // a multi-byte character that is no word character
     } else if (ascii) {
       f(begin, i);
     }
-    if (i >= size) return;
-    if (i - base >= 64) {
-      base = i & ~std::size_t{63};
-      m = byteMasksAt(bytes, size, base);
-    }
   }
+  return i;
+}
+
+}  // namespace detail
+
+// Calls f(begin, end) for every token of `text`, in order. Blocks of 64
+// bytes are classified at once. Where a block holds only ASCII, its tokens
+// are its runs of name bytes: their first and last bytes are found for the
+// whole block by shifts, and paired off lowest first, with no branch per
+// byte or per token. Only around multi-byte characters does the scan go
+// byte by byte and decode.
+template <class F>
+void forEachToken(std::string_view text, F&& f) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t carried = kNone;  // the first byte of an ASCII run that reaches `base`
+  std::size_t base = 0;         // the block being looked at, from `offset` on
+  std::size_t offset = 0;
+  while (base < size) {
+    const ByteMasks m = byteMasksAt(bytes, size, base);
+    const std::uint64_t from = ~std::uint64_t{0} << offset;
+    if ((m.high & from) != 0) {
+      // A multi-byte character: byte by byte past this block, from the
+      // start of a run that reaches it.
+      const std::size_t start = carried != kNone ? carried : base + offset;
+      const std::size_t stop = detail::tokensAroundCharacters(text, start, base + 64, f);
+      carried = kNone;
+      base = stop & ~std::size_t{63};
+      offset = stop - base;
+      continue;
+    }
+    const std::uint64_t name = m.name & from;
+    std::uint64_t firsts = name & ~(name << 1);
+    std::uint64_t lasts = name & ~(name >> 1);
+    const bool goesOn = (name >> 63) != 0;  // the block's last run may go on past it
+    if (goesOn) lasts &= ~(std::uint64_t{1} << 63);
+    if (carried != kNone) {
+      if ((name & 1) == 0) {
+        f(carried, base);
+        carried = kNone;
+      } else if (lasts != 0) {
+        f(carried, base + static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1);
+        carried = kNone;
+        firsts &= firsts - 1;
+        lasts &= lasts - 1;
+      } else {
+        base += 64;  // the run fills the block
+        offset = 0;
+        continue;
+      }
+    }
+    for (; lasts != 0; firsts &= firsts - 1, lasts &= lasts - 1) {
+      f(base + static_cast<std::size_t>(__builtin_ctzll(firsts)),
+        base + static_cast<std::size_t>(__builtin_ctzll(lasts)) + 1);
+    }
+    if (goesOn && carried == kNone) carried = base + static_cast<std::size_t>(__builtin_ctzll(firsts));
+    base += 64;
+    offset = 0;
+  }
+  if (carried != kNone) f(carried, size);
 }
 
 }  // namespace sweep
