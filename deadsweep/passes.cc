@@ -495,11 +495,15 @@ struct SweepState {
         for (std::size_t i = 0; i < vars.size(); ++i) f(vars[i]);
       });
       const std::size_t half = tokenBoundaryFrom(text, text.size() / 2);
-      const ZeroedMemory second(tokens.size() * sizeof(long long));
-      auto* const secondCounts = static_cast<long long*>(second.data);
+      // The second thread's counts are cleared by that thread, which makes
+      // their pages as it goes.
+      std::vector<long long> second;
       bothAtOnce([&] { countKnownTokens(ids, text.substr(0, half), tokens.data(), 1, nullptr); },
-                 [&] { countKnownTokens(ids, text.substr(half), secondCounts, 1, nullptr); });
-      for (std::size_t id = 0; id < tokens.size(); ++id) tokens[id] += secondCounts[id];
+                 [&] {
+                   second.assign(tokens.size(), 0);
+                   countKnownTokens(ids, text.substr(half), second.data(), 1, nullptr);
+                 });
+      for (std::size_t id = 0; id < tokens.size(); ++id) tokens[id] += second[id];
     }
     for (std::size_t block = 0; block < candidates[index(Kind::vars)].blocks.size(); ++block)
       refreshBlock(block);
