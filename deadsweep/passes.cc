@@ -149,11 +149,13 @@ struct Piece {
 using Stretches = std::vector<std::pair<std::size_t, std::size_t>>;  // [begin, end) each
 
 // The pieces of a window: its live bytes as they are, and as they will be
-// once [s, e) is cut.
+// once [s, e) is cut. The pieces' room is kept from the cut before.
 void makePieces(const LiveText& live, const Stretches& stretches, std::size_t s, std::size_t e, Piece& before,
                 Piece& after) {
-  before = Piece{};
-  after = Piece{};
+  for (Piece* piece : {&before, &after}) {
+    piece->bytes.clear();
+    piece->runs.clear();
+  }
   const auto append = [&](Piece& piece, std::size_t begin, std::size_t end) {
     if (begin >= end) return;
     piece.runs.emplace_back(piece.bytes.size(), begin);
@@ -282,6 +284,16 @@ struct SweepState {
   std::vector<std::uint32_t> touched;  // names whose verdict may have changed
   std::vector<std::size_t> dirtyBlocks;
   std::vector<std::size_t> visited;  // quotes one probe walk passed, for the memo
+  // What a cut works with, kept from one cut to the next for its room: a
+  // pass makes thousands of cuts of a few hundred bytes each.
+  struct CutScratch {
+    Piece before;
+    Piece after;
+    Stretches stretches;
+    std::vector<Candidate> found[2];
+    std::vector<std::uint32_t> newNames;
+    std::vector<std::size_t> blocks;
+  } scratch;
 
   SweepState(std::string_view text, RunLog& l)
       : live(text),
@@ -610,10 +622,10 @@ struct SweepState {
     // No token, candidate or look-back outside the window changes.
     const std::size_t from = windowStart(s);
     auto [to, shortened] = windowEnd(e, true);
-    Piece before;
-    Piece after;
-    Stretches stretches;  // the window's live stretches, looked up once
-    std::vector<Candidate> found[2];
+    Piece& before = scratch.before;
+    Piece& after = scratch.after;
+    Stretches& stretches = scratch.stretches;  // the window's live stretches, looked up once
+    std::vector<Candidate>* const found = scratch.found;
     for (;;) {
       stretches.clear();
       live.forEachLive(from, to,
@@ -621,7 +633,9 @@ struct SweepState {
       makePieces(live, stretches, s, e, before, after);
       bool reaches = false;
       for (const Kind kind : {Kind::functions, Kind::vars}) {
-        found[index(kind)] = findCandidates(after.bytes, kPrefix[index(kind)]);
+        found[index(kind)].clear();
+        forEachCandidate(after.bytes, kPrefix[index(kind)],
+                         [&](const Candidate& c) { found[index(kind)].push_back(c); });
         reaches = reaches ||
                   (shortened && (nameReachesEnd(found[index(kind)], after) ||
                                  nameReachesEnd(findCandidates(before.bytes, kPrefix[index(kind)]), before)));
@@ -645,7 +659,8 @@ struct SweepState {
     ++generation;
 
     countTokens(after.bytes, 1, true);
-    std::vector<std::uint32_t> newNames;
+    std::vector<std::uint32_t>& newNames = scratch.newNames;
+    newNames.clear();
     for (const Kind kind : {Kind::functions, Kind::vars}) {
       for (const Candidate& c : found[index(kind)]) {
         bool added = false;
@@ -681,7 +696,8 @@ struct SweepState {
   // the seam at `s`: only they can see different bytes now.
   void reprobeAcross(std::size_t s, std::size_t windowStart) {
     refreshBlocks();
-    std::vector<std::size_t> blocks;
+    std::vector<std::size_t>& blocks = scratch.blocks;
+    blocks.clear();
     spans.blocksReaching(s + 1, windowStart >> ProbeSpans::kBlockBits, blocks);
     for (const std::size_t block : blocks) {
       for (Candidates::Entry& e : candidates[index(Kind::vars)].blocks[block]) {
