@@ -506,7 +506,9 @@ struct SweepState {
       enterCandidates(Kind::vars, [&](auto&& f) {
         for (std::size_t i = 0; i < vars.size(); ++i) f(vars[i]);
       });
-      const std::size_t half = tokenBoundaryFrom(text, text.size() / 2);
+      // A split where no token spans, near the middle; in one long word, none.
+      std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
+      if (half == std::string_view::npos) half = text.size();
       // The second thread's counts are cleared by that thread, which makes
       // their pages as it goes.
       std::vector<long long> second;

@@ -2,6 +2,8 @@
 // can be split for counting its tokens in parts.
 #include "deadsweep/text_scan.h"
 
+#include <algorithm>
+
 namespace sweep {
 
 std::vector<Candidate> findCandidates(std::string_view text, std::string_view prefix) {
@@ -10,13 +12,18 @@ std::vector<Candidate> findCandidates(std::string_view text, std::string_view pr
   return found;
 }
 
-std::size_t tokenBoundaryFrom(std::string_view text, std::size_t near) {
-  std::size_t at = near;
-  while (at < text.size() &&
-         (static_cast<unsigned char>(text[at]) >= 0x80 || isNameByte(static_cast<unsigned char>(text[at])))) {
-    ++at;
+std::size_t tokenBoundaryNear(std::string_view text, std::size_t near, std::size_t reach) {
+  const auto bounds = [&](std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    return b < 0x80 && !isNameByte(b);
+  };
+  for (std::size_t at = near; at < text.size() && at - near <= reach; ++at) {
+    if (bounds(at)) return at;
   }
-  return at < text.size() ? at : text.size();
+  for (std::size_t at = std::min(near, text.size()); at > 0 && near - at < reach;) {
+    if (bounds(--at)) return at;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace sweep

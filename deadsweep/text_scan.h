@@ -71,10 +71,11 @@ void forEachCandidate(std::string_view text, std::string_view prefix, F&& f) {
 // The same candidates in a vector.
 std::vector<Candidate> findCandidates(std::string_view text, std::string_view prefix);
 
-// The first position at or after `near` (or the text's size) that no token
-// spans: an ASCII byte that is no name byte stands there. The tokens of the
-// text are those of the two parts on either side of it.
-std::size_t tokenBoundaryFrom(std::string_view text, std::size_t near);
+// A position within `reach` of `near` that no token spans, the first after
+// it or else the last before it, or npos: an ASCII byte that is no name
+// byte stands there. The tokens of the text are those of the two parts on
+// either side of it.
+std::size_t tokenBoundaryNear(std::string_view text, std::size_t near, std::size_t reach);
 
 namespace detail {
 

@@ -61,9 +61,12 @@ TEST(TextScan, TokensOfTheTwoSidesOfABoundaryAreTheTokensOfTheText) {
     std::string text;
     for (std::size_t k = rng() % 20; k > 0; --k) text += pieces[rng() % pieces.size()];
     const std::size_t near = text.empty() ? 0 : rng() % (text.size() + 1);
-    const std::size_t at = tokenBoundaryFrom(text, near);
-    ASSERT_GE(at, near);
-    ASSERT_LE(at, text.size());
+    const std::size_t reach = rng() % 8;
+    const std::size_t at = tokenBoundaryNear(text, near, reach);
+    if (at == std::string_view::npos) continue;
+    ASSERT_LE(at, near + reach);
+    ASSERT_GE(at + reach, near);
+    ASSERT_LT(at, text.size());
     Spans joined = tokensOf(std::string_view(text).substr(0, at));
     for (const auto& [b, e] : tokensOf(std::string_view(text).substr(at)))
       joined.emplace_back(b + at, e + at);
