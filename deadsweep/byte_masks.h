@@ -2,7 +2,8 @@
 // whole file: which bytes are name bytes, which belong to multi-byte
 // characters, and where a byte pattern stands. With SSE2 (every x86-64
 // machine) sixteen bytes are classified at a time; elsewhere byte by byte,
-// to the same bits. Bytes past the end of the text read as zero bytes, which
+// to the same bits; and the search for either of two bytes that the scans
+// use to cross quoted text. Bytes past the end of the text read as zero bytes, which
 // are neither, so a scan needs no end test inside a block.
 #pragma once
 
@@ -89,6 +90,25 @@ inline std::uint32_t threeByteMatches16(const unsigned char* text, std::size_t a
   }
   return bits;
 #endif
+}
+
+// The first position in [from, to) whose byte is a or b, or `to`: sixteen
+// bytes at a time, for the scans that cross long string literals.
+inline std::size_t findEitherByte(const unsigned char* text, std::size_t from, std::size_t to,
+                                  unsigned char a, unsigned char b) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+  for (; from + 16 <= to; from += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+    if (hits != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; from < to; ++from) {
+    if (text[from] == a || text[from] == b) return from;
+  }
+  return to;
 }
 
 }  // namespace sweep

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/run_program.h"
+#include "deadsweep/byte_masks.h"
 
 namespace sweep {
 
@@ -83,6 +84,16 @@ struct LiveCursor {
   std::size_t position() const { return at; }
   void advance() {
     if (++at == gap && gap < live->size()) skipDead();
+  }
+  // Moves on to the first live byte from here on that is a or b, or to the
+  // end: a stretch of live bytes at a time.
+  void skipToEither(unsigned char a, unsigned char b) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(live->text.data());
+    for (;;) {
+      at = findEitherByte(bytes, at, gap, a, b);
+      if (at < gap || gap >= live->size()) return;
+      skipDead();
+    }
   }
 
  private:

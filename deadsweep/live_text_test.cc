@@ -1,6 +1,7 @@
 // The live text against a byte-by-byte model (one flag per byte): random
-// cuts, and after each one every look-up from positions near and far from
-// the last, so that stepping from the last answer is checked both ways.
+// cuts, and after each one every look-up and walk from positions near and
+// far from the last, so that stepping from the last answer is checked both
+// ways.
 #include "deadsweep/live_text.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,16 @@ TEST(LiveText, AgreesWithAFlagPerByte) {
           if (!dead[i]) expected += text[i];
         }
         ASSERT_EQ(walked, expected) << at;
+
+        // The jump to the next live byte that is one of two, which the
+        // scans take through quoted text.
+        const auto one = static_cast<unsigned char>('a' + rng() % 26);
+        const auto other = static_cast<unsigned char>('a' + rng() % 26);
+        std::size_t want = at;
+        while (want < size && (dead[want] || (text[want] != one && text[want] != other))) ++want;
+        LiveCursor jumper(live, at);
+        jumper.skipToEither(one, other);
+        ASSERT_EQ(jumper.position(), want) << at << " " << one << other;
 
         const std::size_t to = at + rng() % (size + 1 - at);
         std::vector<std::pair<std::size_t, std::size_t>> stretches;

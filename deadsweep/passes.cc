@@ -365,6 +365,8 @@ struct SweepState {
     Probe result = Probe::noEffect;
     std::size_t decidedAt = live.size();
     for (LiveCursor c(live, from); !c.done(); c.advance()) {
+      skipQuoted(c, quotes);
+      if (c.done()) break;
       const unsigned char b = c.byte();
       if (quotes.openQuote == 0) {
         if (b == ';' || b == '(' || b == '\n') {

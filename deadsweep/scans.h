@@ -30,6 +30,17 @@ struct ViewCursor {
 // `at` of the text the pass was given.
 [[noreturn]] void failAtLineFeed(std::string_view hit, std::size_t at);
 
+// Inside quotes only the quote and a backslash change anything: a cursor
+// that can jump to the next of them (LiveCursor, over a long string
+// literal) is moved there. A plain cursor walks byte by byte, as the
+// reference passes in the tests do.
+template <class Cursor>
+void skipQuoted(Cursor& c, const QuoteTracker& quotes) {
+  if constexpr (requires { c.skipToEither('"', '\\'); }) {
+    if (quotes.openQuote != 0 && !quotes.escape) c.skipToEither(quotes.openQuote, '\\');
+  }
+}
+
 // The end of a cut whose last byte is the cursor's current one: past it, and
 // past one line feed more if one follows (a carriage return stops that).
 template <class Cursor>
@@ -48,6 +59,8 @@ std::size_t braceScanEnd(Cursor c) {
   bool opened = false;
   long long depth = 0;
   for (; !c.done(); c.advance()) {
+    skipQuoted(c, quotes);
+    if (c.done()) break;
     const unsigned char b = c.byte();
     if (!quotes.outside(b)) continue;
     if (b == '{') {
@@ -69,6 +82,8 @@ template <class Cursor, class OnLineFeed>
 std::size_t statementScanEnd(Cursor c, OnLineFeed&& atLineFeed) {
   QuoteTracker quotes;
   for (; !c.done(); c.advance()) {
+    skipQuoted(c, quotes);
+    if (c.done()) break;
     const unsigned char b = c.byte();
     if (!quotes.outside(b)) continue;
     if (b == ';') return endAfterStop(c);
