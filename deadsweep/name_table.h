@@ -158,22 +158,23 @@ struct NameTable {
   }
 
   // Enters a name that find() does not know; returns its id.
-  std::uint32_t add(std::string_view s) {
+  std::uint32_t add(std::string_view s) { return add(s, hashOf(s)); }
+  // The same with the hash of `s`, as find() was given it.
+  std::uint32_t add(std::string_view s, const Hashed& hs) {
     shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
     spans.push_back({arena.size(), s.size()});
     arena.append(s);
     const auto id = static_cast<std::uint32_t>(spans.size() - 1);
     if (spans.size() * 2 > slots.size()) {
       slots = ZeroedSlots<Slot>(slots.size() * 2);
-      for (std::uint32_t k = 0; k < id; ++k) place(name(k), k);
+      for (std::uint32_t k = 0; k < id; ++k) place(name(k), hashOf(name(k)), k);
     }
-    place(s, id);
+    place(s, hs, id);
     return id;
   }
 
  private:
-  void place(std::string_view s, std::uint32_t id) {
-    const Hashed hs = hashOf(s);
+  void place(std::string_view s, const Hashed& hs, std::uint32_t id) {
     const std::size_t mask = slots.size() - 1;
     std::size_t i = hs.hash & mask;
     while (slots[i].key != 0) i = (i + 1) & mask;

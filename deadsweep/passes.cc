@@ -317,7 +317,7 @@ struct SweepState {
     names.emplace_back();
     tokens.push_back(0);
     longestName = std::max(longestName, name.size());
-    return ids.add(name);
+    return ids.add(name, hashed);
   }
 
   // Whether the walking pass cuts (or, for vars, fails) at this name.
