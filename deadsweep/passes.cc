@@ -248,6 +248,30 @@ void countKnownTokens(const NameTable& ids, std::string_view text, long long* co
   flush();
 }
 
+// Names with what each has and its count of tokens, by id as the table
+// gives them.
+struct NameSet {
+  ChunkedVector<NameState> states;
+  NameTable ids;
+  std::vector<long long> tokens;  // whole-word occurrences, declaring ones included
+  std::size_t longest = 0;
+
+  explicit NameSet(std::size_t expected) : ids(expected) { tokens.reserve(expected); }
+
+  std::uint32_t intern(std::string_view name, bool& added) {
+    return intern(name, NameTable::hashOf(name), added);
+  }
+  std::uint32_t intern(std::string_view name, const NameTable::Hashed& hashed, bool& added) {
+    const std::uint32_t known = ids.find(name, hashed);
+    added = known == NameTable::kMissing;
+    if (!added) return known;
+    states.emplace_back();
+    tokens.push_back(0);
+    longest = std::max(longest, name.size());
+    return ids.add(name, hashed);
+  }
+};
+
 // The state of a sweep: the input with its cuts, and for both kinds of
 // declaration the counts per name, the candidates and the probes, all kept
 // up to date at every cut of either pass. So the four passes share one
@@ -256,13 +280,12 @@ struct SweepState {
   LiveText live;
   RunLog& log;
 
-  // Generated code declares a name for every hundred or so bytes; the
+  // Generated code declares a function for every hundred or so bytes, and
+  // far fewer distinct var names (a loop variable in every function); the
   // tables are first sized by that, and grow past it where needed.
   static constexpr std::size_t kBytesPerName = 128;
-  ChunkedVector<NameState> names;  // by id, as the table gives them
-  NameTable ids;
-  std::size_t longestName = 0;
-  std::vector<long long> tokens;  // by name: whole-word occurrences, declaring ones included
+  static constexpr std::size_t kBytesPerVarName = 1024;
+  NameSet all;
   using Candidates = PositionBlocks<CandidateState>;
   Candidates candidates[2];
   ProbeSpans spans;  // over the var candidates
@@ -298,33 +321,17 @@ struct SweepState {
   SweepState(std::string_view text, RunLog& l)
       : live(text),
         log(l),
-        ids(text.size() / kBytesPerName),
+        all(text.size() / kBytesPerName),
         candidates{Candidates(text.size()), Candidates(text.size())},
         spans(text.size()) {
-    tokens.reserve(text.size() / kBytesPerName);
     start();
-  }
-
-  // --- names ---------------------------------------------------------------
-
-  std::uint32_t intern(std::string_view name, bool& added) {
-    return intern(name, NameTable::hashOf(name), added);
-  }
-  std::uint32_t intern(std::string_view name, const NameTable::Hashed& hashed, bool& added) {
-    const std::uint32_t known = ids.find(name, hashed);
-    added = known == NameTable::kMissing;
-    if (!added) return known;
-    names.emplace_back();
-    tokens.push_back(0);
-    longestName = std::max(longestName, name.size());
-    return ids.add(name, hashed);
   }
 
   // Whether the walking pass cuts (or, for vars, fails) at this name.
   bool bad(std::uint32_t id) const {
-    const NameState& n = names[id];
+    const NameState& n = all.states[id];
     const long long declaring = n.declaring[index(pass)];
-    const long long uses = tokens[id] - declaring;
+    const long long uses = all.tokens[id] - declaring;
     if (pass == Kind::functions) return declaring >= 2 || uses == 0;
     return n.failures > 0 || uses + n.effects == 0;
   }
@@ -338,20 +345,20 @@ struct SweepState {
     };
   }
   std::size_t firstDeclaration(std::uint32_t id) {
-    return names[id].declarations[index(pass)].front(stands(pass, id, true));
+    return all.states[id].declarations[index(pass)].front(stands(pass, id, true));
   }
   std::size_t firstCandidate(std::uint32_t id) {
-    return names[id].candidates[index(pass)].front(stands(pass, id, false));
+    return all.states[id].candidates[index(pass)].front(stands(pass, id, false));
   }
 
   void pushIfBad(std::uint32_t id) {
-    if (!names[id].declarations[index(pass)].empty() && bad(id)) heap.emplace(firstDeclaration(id), id);
+    if (!all.states[id].declarations[index(pass)].empty() && bad(id)) heap.emplace(firstDeclaration(id), id);
   }
 
   // Adds `delta` to the count of every name that stands as a token in
   // `text`; with `touch`, lists the names in `touched`.
   void countTokens(std::string_view text, long long delta, bool touch) {
-    countKnownTokens(ids, text, tokens.data(), delta, touch ? &touched : nullptr);
+    countKnownTokens(all.ids, text, all.tokens.data(), delta, touch ? &touched : nullptr);
   }
 
   // --- probes --------------------------------------------------------------
@@ -414,10 +421,13 @@ struct SweepState {
 
   // --- candidates ----------------------------------------------------------
 
+  void addCandidate(Kind kind, std::size_t position, CandidateState c) {
+    addCandidate(kind, position, c, all.states[c.name], false);
+  }
   // In the first scan (`firstScan`) candidates come in order of position,
   // and nothing is marked for a look later: the scan's end looks at all.
-  void addCandidate(Kind kind, std::size_t position, CandidateState c, bool firstScan = false) {
-    NameState& n = names[c.name];
+  // `n` is the state of the candidate's name, in whichever set holds it.
+  void addCandidate(Kind kind, std::size_t position, CandidateState c, NameState& n, bool firstScan) {
     n.candidates[index(kind)].insert(position);
     if (c.declaration) n.declarations[index(kind)].insert(position);
     if (c.token) {
@@ -439,7 +449,7 @@ struct SweepState {
   // What a candidate that goes took part in; the caller drops it.
   void forgetCandidate(const Candidates::Entry& e) {
     const CandidateState& c = e.state;
-    NameState& n = names[c.name];
+    NameState& n = all.states[c.name];
     const Kind kind = c.kind;
     n.candidates[index(kind)].erase();
     if (c.declaration) n.declarations[index(kind)].erase();
@@ -451,12 +461,11 @@ struct SweepState {
 
   // --- counting the whole text once -------------------------------------------
 
-  // Enters the candidates of `kind` that forEach(f) calls f with, in order.
-  // Each candidate's name is entered while its bytes are at hand, in batches
+  // Enters the candidates of `kind` in the text into `set`. Each
+  // candidate's name is entered while its bytes are at hand, in batches
   // like the tokens: the slots of a batch's names are asked for before any
   // is looked at.
-  template <class ForEach>
-  void enterCandidates(Kind kind, ForEach&& forEach) {
+  void enterCandidates(Kind kind, NameSet& set) {
     const std::string_view text = live.text;
     constexpr std::size_t kBatch = 32;
     struct Pending {
@@ -470,56 +479,76 @@ struct SweepState {
         const Candidate& c = batch[i].candidate;
         bool added = false;
         const std::uint32_t id =
-            intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
+            set.intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
         addCandidate(
             kind, c.begin,
             {.nameEnd = c.nameEnd, .name = id, .kind = kind, .declaration = c.declaration, .token = c.token},
-            true);
+            set.states[id], true);
       }
       n = 0;
     };
-    forEach([&](const Candidate& c) {
+    forEachCandidate(text, kPrefix[index(kind)], [&](const Candidate& c) {
       batch[n] = {c, NameTable::hashOf(text.substr(c.nameBegin, c.nameEnd - c.nameBegin))};
-      ids.prefetch(batch[n].hashed);
+      set.ids.prefetch(batch[n].hashed);
       if (++n == kBatch) flush();
     });
     flush();
     candidates[index(kind)].finishAppending();
   }
 
-  // From this size on, the first scan is shared with a second thread: the
-  // var candidates are searched for while the function ones are entered,
-  // and the tokens of the two halves of the text are counted at once.
+  // Moves the names of var candidates, entered into a set of their own,
+  // with what they have as var names, into the sweep's set, and gives the
+  // var candidates the ids they have there. Names new to the sweep's set
+  // come after the others in the order they were first met, as if the var
+  // candidates had been entered into it directly.
+  void mergeVarNames(NameSet& vars) {
+    std::vector<std::uint32_t> id(vars.states.size());
+    for (std::uint32_t v = 0; v < vars.states.size(); ++v) {
+      bool added = false;
+      id[v] = all.intern(vars.ids.name(v), added);
+      NameState& to = all.states[id[v]];
+      NameState& from = vars.states[v];
+      constexpr std::size_t k = index(Kind::vars);
+      to.declaring[k] = from.declaring[k];
+      to.effects = from.effects;
+      to.failures = from.failures;
+      to.candidates[k] = std::move(from.candidates[k]);
+      to.declarations[k] = std::move(from.declarations[k]);
+    }
+    for (std::vector<Candidates::Entry>& block : candidates[index(Kind::vars)].blocks) {
+      for (Candidates::Entry& e : block) e.state.name = id[e.state.name];
+    }
+  }
+
+  // From this size on, the first scan takes two threads: the var candidates
+  // are entered into a set of their own while the function ones are
+  // entered, and the tokens of the two halves of the text are counted at
+  // once. What entering var candidates touches (their blocks, the probes'
+  // memo, the live text's look-up) no function candidate touches.
   static constexpr std::size_t kTwoThreadsFrom = std::size_t{256} * 1024;
 
   void start() {
     const std::string_view text = live.text;
-    const auto search = [text](Kind kind) {
-      return [text, kind](auto&& f) { forEachCandidate(text, kPrefix[index(kind)], f); };
-    };
     if (text.size() < kTwoThreadsFrom) {
-      enterCandidates(Kind::functions, search(Kind::functions));
-      enterCandidates(Kind::vars, search(Kind::vars));
+      enterCandidates(Kind::functions, all);
+      enterCandidates(Kind::vars, all);
       countTokens(text, 1, false);
     } else {
-      ChunkedVector<Candidate> vars;
-      bothAtOnce([&] { enterCandidates(Kind::functions, search(Kind::functions)); },
-                 [&] { search(Kind::vars)([&](const Candidate& c) { vars.emplace_back() = c; }); });
-      enterCandidates(Kind::vars, [&](auto&& f) {
-        for (std::size_t i = 0; i < vars.size(); ++i) f(vars[i]);
-      });
+      NameSet vars(text.size() / kBytesPerVarName);
+      bothAtOnce([&] { enterCandidates(Kind::functions, all); }, [&] { enterCandidates(Kind::vars, vars); });
+      mergeVarNames(vars);
       // A split where no token spans, near the middle; in one long word, none.
       std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
       if (half == std::string_view::npos) half = text.size();
       // The second thread's counts are cleared by that thread, which makes
       // their pages as it goes.
       std::vector<long long> second;
-      bothAtOnce([&] { countKnownTokens(ids, text.substr(0, half), tokens.data(), 1, nullptr); },
+      bothAtOnce([&] { countKnownTokens(all.ids, text.substr(0, half), all.tokens.data(), 1, nullptr); },
                  [&] {
-                   second.assign(tokens.size(), 0);
-                   countKnownTokens(ids, text.substr(half), second.data(), 1, nullptr);
+                   second.assign(all.tokens.size(), 0);
+                   countKnownTokens(all.ids, text.substr(half), second.data(), 1, nullptr);
                  });
-      for (std::size_t id = 0; id < tokens.size(); ++id) tokens[id] += second[id];
+      for (std::size_t id = 0; id < all.tokens.size(); ++id) all.tokens[id] += second[id];
     }
     for (std::size_t block = 0; block < candidates[index(Kind::vars)].blocks.size(); ++block)
       refreshBlock(block);
@@ -537,7 +566,7 @@ struct SweepState {
   // its last few bytes. So the leftovers of many cuts that glue into one
   // long word or one long run of blanks cost nothing per cut.
   std::size_t windowStart(std::size_t s) const {
-    const std::size_t limit = longestName + 10;
+    const std::size_t limit = all.longest + 10;
     std::size_t run = 0;                         // bytes of the word being passed
     std::size_t right = std::string_view::npos;  // the live byte passed last, to the right
     bool rightIsBlank = false;
@@ -590,7 +619,7 @@ struct SweepState {
   // it then stops well before the word's last bytes, where a keyword of a
   // candidate may stand.
   std::pair<std::size_t, bool> windowEnd(std::size_t e, bool shortcut) const {
-    const std::size_t limit = longestName + 10;
+    const std::size_t limit = all.longest + 10;
     std::size_t run = 0;
     std::size_t stop = std::string_view::npos;  // where to stop once the word is known long
     bool leftIsBlank = false;
@@ -669,7 +698,7 @@ struct SweepState {
       for (const Candidate& c : found[index(kind)]) {
         bool added = false;
         const std::uint32_t id =
-            intern(std::string_view(after.bytes).substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
+            all.intern(std::string_view(after.bytes).substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
         if (added) newNames.push_back(id);
         addCandidate(kind, after.positionOf(c.begin),
                      {.nameEnd = after.positionOf(c.nameEnd - 1) + 1,
@@ -683,9 +712,9 @@ struct SweepState {
     if (!newNames.empty()) {
       const std::string whole = live.liveBytes();
       for (const std::uint32_t id : newNames) {
-        tokens[id] = 0;
+        all.tokens[id] = 0;
         forEachToken(whole, [&](std::size_t b, std::size_t en) {
-          if (std::string_view(whole).substr(b, en - b) == ids.name(id)) ++tokens[id];
+          if (std::string_view(whole).substr(b, en - b) == all.ids.name(id)) ++all.tokens[id];
         });
       }
     }
@@ -708,7 +737,7 @@ struct SweepState {
         if (e.position >= windowStart) break;
         CandidateState& c = e.state;
         if (c.probe == Probe::none || c.decidedAt < s) continue;
-        NameState& n = names[c.name];
+        NameState& n = all.states[c.name];
         addProbeCounts(n, c.probe, -1);
         std::tie(c.probe, c.decidedAt) = walkProbe(c.nameEnd);
         addProbeCounts(n, c.probe, 1);
@@ -731,19 +760,19 @@ struct SweepState {
   bool runPass(Kind kind) {
     pass = kind;
     heap = {};
-    for (std::uint32_t id = 0; id < names.size(); ++id) pushIfBad(id);
+    for (std::uint32_t id = 0; id < all.states.size(); ++id) pushIfBad(id);
     bool cutSome = false;
     for (;;) {
       while (!heap.empty()) {
         const auto [position, id] = heap.top();
-        if (!names[id].declarations[index(kind)].empty() && bad(id) && firstDeclaration(id) == position)
+        if (!all.states[id].declarations[index(kind)].empty() && bad(id) && firstDeclaration(id) == position)
           break;
         heap.pop();
       }
       if (heap.empty()) return cutSome;
       const std::uint32_t id = heap.top().second;
-      const NameState& n = names[id];
-      const std::string hit = std::string(kPrefix[index(kind)]) + std::string(ids.name(id));
+      const NameState& n = all.states[id];
+      const std::string hit = std::string(kPrefix[index(kind)]) + std::string(all.ids.name(id));
       if (kind == Kind::vars && n.failures > 0) {
         for (const std::size_t position : n.candidates[index(kind)].all(stands(kind, id, false))) {
           // The first declaring token whose probe fails.
