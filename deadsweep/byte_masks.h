@@ -2,11 +2,13 @@
 // whole file: which bytes are name bytes, which belong to multi-byte
 // characters, and where a byte pattern stands. With SSE2 (every x86-64
 // machine) sixteen bytes are classified at a time; elsewhere byte by byte,
-// to the same bits; and the search for either of two bytes that the scans
-// use to cross quoted text. Bytes past the end of the text read as zero bytes, which
+// to the same bits; and the search for any of a few bytes that the scans
+// use to cross text that does not concern them. Bytes past the end of the text read as zero bytes, which
 // are neither, so a scan needs no end test inside a block.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,21 +94,36 @@ inline std::uint32_t threeByteMatches16(const unsigned char* text, std::size_t a
 #endif
 }
 
-// The first position in [from, to) whose byte is a or b, or `to`: sixteen
-// bytes at a time, for the scans that cross long string literals.
-inline std::size_t findEitherByte(const unsigned char* text, std::size_t from, std::size_t to,
-                                  unsigned char a, unsigned char b) {
+// The first position in [from, to) whose byte is one of `bytes`, or `to`:
+// sixteen bytes at a time, for the scans that only stop at a few kinds of
+// byte (a quote, a brace, a semicolon).
+template <std::size_t N>
+std::size_t findAnyByte(const unsigned char* text, std::size_t from, std::size_t to,
+                        const std::array<unsigned char, N>& bytes) {
+  const auto wantedAt = [&](std::size_t at) {
+    for (const unsigned char b : bytes) {
+      if (text[at] == b) return true;
+    }
+    return false;
+  };
+  // The byte wanted is often one of the next few: look at them one by one
+  // before setting up the wide search.
+  for (const std::size_t near = std::min(to, from + 8); from < near; ++from) {
+    if (wantedAt(from)) return from;
+  }
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
-  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+  __m128i wanted[N];
+  for (std::size_t k = 0; k < N; ++k) wanted[k] = _mm_set1_epi8(static_cast<char>(bytes[k]));
   for (; from + 16 <= to; from += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-    if (hits != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    __m128i hits = _mm_cmpeq_epi8(v, wanted[0]);
+    for (std::size_t k = 1; k < N; ++k) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, wanted[k]));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
 #endif
   for (; from < to; ++from) {
-    if (text[from] == a || text[from] == b) return from;
+    if (wantedAt(from)) return from;
   }
   return to;
 }

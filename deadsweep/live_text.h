@@ -85,12 +85,13 @@ struct LiveCursor {
   void advance() {
     if (++at == gap && gap < live->size()) skipDead();
   }
-  // Moves on to the first live byte from here on that is a or b, or to the
-  // end: a stretch of live bytes at a time.
-  void skipToEither(unsigned char a, unsigned char b) {
+  // Moves on to the first live byte from here on that is one of `wanted`,
+  // or to the end: a stretch of live bytes at a time.
+  template <std::size_t N>
+  void skipToAny(const std::array<unsigned char, N>& wanted) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(live->text.data());
     for (;;) {
-      at = findEitherByte(bytes, at, gap, a, b);
+      at = findAnyByte(bytes, at, gap, wanted);
       if (at < gap || gap >= live->size()) return;
       skipDead();
     }

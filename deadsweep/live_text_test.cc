@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <utility>
@@ -52,15 +54,19 @@ TEST(LiveText, AgreesWithAFlagPerByte) {
         }
         ASSERT_EQ(walked, expected) << at;
 
-        // The jump to the next live byte that is one of two, which the
-        // scans take through quoted text.
-        const auto one = static_cast<unsigned char>('a' + rng() % 26);
-        const auto other = static_cast<unsigned char>('a' + rng() % 26);
+        // The jump to the next live byte that is one of a few, which the
+        // scans take through text that does not concern them.
+        const std::array<unsigned char, 3> wanted = {static_cast<unsigned char>('a' + rng() % 26),
+                                                     static_cast<unsigned char>('a' + rng() % 26),
+                                                     static_cast<unsigned char>('a' + rng() % 26)};
         std::size_t want = at;
-        while (want < size && (dead[want] || (text[want] != one && text[want] != other))) ++want;
+        while (want < size &&
+               (dead[want] || std::find(wanted.begin(), wanted.end(),
+                                        static_cast<unsigned char>(text[want])) == wanted.end()))
+          ++want;
         LiveCursor jumper(live, at);
-        jumper.skipToEither(one, other);
-        ASSERT_EQ(jumper.position(), want) << at << " " << one << other;
+        jumper.skipToAny(wanted);
+        ASSERT_EQ(jumper.position(), want) << at;
 
         const std::size_t to = at + rng() % (size + 1 - at);
         std::vector<std::pair<std::size_t, std::size_t>> stretches;

@@ -16,6 +16,7 @@
 #include "deadsweep/passes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,7 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/huge_pages.h"
 #include "deadsweep/both_at_once.h"
 #include "deadsweep/chunked_vector.h"
 #include "deadsweep/live_text.h"
@@ -372,7 +372,7 @@ struct SweepState {
     Probe result = Probe::noEffect;
     std::size_t decidedAt = live.size();
     for (LiveCursor c(live, from); !c.done(); c.advance()) {
-      skipQuoted(c, quotes);
+      skipToWhatMatters(c, quotes, std::array<unsigned char, 5>{';', '(', '\n', '"', '\''});
       if (c.done()) break;
       const unsigned char b = c.byte();
       if (quotes.openQuote == 0) {

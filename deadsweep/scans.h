@@ -7,6 +7,7 @@
 // (of the current byte; the end of the text when done) and void advance().
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,14 +31,18 @@ struct ViewCursor {
 // `at` of the text the pass was given.
 [[noreturn]] void failAtLineFeed(std::string_view hit, std::size_t at);
 
-// Inside quotes only the quote and a backslash change anything: a cursor
-// that can jump to the next of them (LiveCursor, over a long string
-// literal) is moved there. A plain cursor walks byte by byte, as the
-// reference passes in the tests do.
-template <class Cursor>
-void skipQuoted(Cursor& c, const QuoteTracker& quotes) {
-  if constexpr (requires { c.skipToEither('"', '\\'); }) {
-    if (quotes.openQuote != 0 && !quotes.escape) c.skipToEither(quotes.openQuote, '\\');
+// Moves a cursor that can jump (LiveCursor) to the next byte that can
+// matter to a scan: outside quotes one of `outside` (which holds the
+// quotes), inside them the closing quote or a backslash. A plain cursor
+// walks byte by byte, as the reference passes in the tests do.
+template <class Cursor, std::size_t N>
+void skipToWhatMatters(Cursor& c, const QuoteTracker& quotes, const std::array<unsigned char, N>& outside) {
+  if constexpr (requires { c.skipToAny(outside); }) {
+    if (quotes.openQuote == 0) {
+      c.skipToAny(outside);
+    } else if (!quotes.escape) {
+      c.skipToAny(std::array<unsigned char, 2>{quotes.openQuote, '\\'});
+    }
   }
 }
 
@@ -59,7 +64,7 @@ std::size_t braceScanEnd(Cursor c) {
   bool opened = false;
   long long depth = 0;
   for (; !c.done(); c.advance()) {
-    skipQuoted(c, quotes);
+    skipToWhatMatters(c, quotes, std::array<unsigned char, 4>{'{', '}', '"', '\''});
     if (c.done()) break;
     const unsigned char b = c.byte();
     if (!quotes.outside(b)) continue;
@@ -82,7 +87,7 @@ template <class Cursor, class OnLineFeed>
 std::size_t statementScanEnd(Cursor c, OnLineFeed&& atLineFeed) {
   QuoteTracker quotes;
   for (; !c.done(); c.advance()) {
-    skipQuoted(c, quotes);
+    skipToWhatMatters(c, quotes, std::array<unsigned char, 4>{';', '\n', '"', '\''});
     if (c.done()) break;
     const unsigned char b = c.byte();
     if (!quotes.outside(b)) continue;
