@@ -134,9 +134,11 @@ struct NameState {
   Positions declarations[2];  // the candidates the declaration scan yields
 };
 
-// The live bytes of [from, to), and where each run of them stands.
+// The live bytes of [from, to), and where each run of them stands. They are
+// the text's own bytes where they stand in one run, else gathered in `room`.
 struct Piece {
-  std::string bytes;
+  std::string_view bytes;
+  std::string room;
   std::vector<std::pair<std::size_t, std::size_t>> runs;  // (offset in bytes, position in the text)
 
   std::size_t positionOf(std::size_t offset) const {
@@ -149,23 +151,33 @@ struct Piece {
 using Stretches = std::vector<std::pair<std::size_t, std::size_t>>;  // [begin, end) each
 
 // The pieces of a window: its live bytes as they are, and as they will be
-// once [s, e) is cut. The pieces' room is kept from the cut before.
+// once [s, e) is cut. The pieces' room is kept from the cut before. A window
+// that holds a long cut is mostly that cut, so the bytes before it are not
+// copied while they stand in one run.
 void makePieces(const LiveText& live, const Stretches& stretches, std::size_t s, std::size_t e, Piece& before,
                 Piece& after) {
   for (Piece* piece : {&before, &after}) {
-    piece->bytes.clear();
+    piece->room.clear();
     piece->runs.clear();
   }
   const auto append = [&](Piece& piece, std::size_t begin, std::size_t end) {
     if (begin >= end) return;
-    piece.runs.emplace_back(piece.bytes.size(), begin);
-    piece.bytes.append(live.text.substr(begin, end - begin));
+    piece.runs.emplace_back(piece.room.size(), begin);
+    piece.room.append(live.text.substr(begin, end - begin));
   };
   for (const auto& [begin, end] : stretches) {
-    append(before, begin, end);
     append(after, begin, std::min(end, s));
     append(after, std::max(begin, e), end);
   }
+  after.bytes = after.room;
+  if (stretches.size() == 1) {
+    const auto [begin, end] = stretches.front();
+    before.runs.emplace_back(0, begin);
+    before.bytes = live.text.substr(begin, end - begin);
+    return;
+  }
+  for (const auto& [begin, end] : stretches) append(before, begin, end);
+  before.bytes = before.room;
 }
 
 // True when a candidate's name in `piece` runs to the piece's end, so that
@@ -697,8 +709,7 @@ struct SweepState {
     for (const Kind kind : {Kind::functions, Kind::vars}) {
       for (const Candidate& c : found[index(kind)]) {
         bool added = false;
-        const std::uint32_t id =
-            all.intern(std::string_view(after.bytes).substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
+        const std::uint32_t id = all.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
         if (added) newNames.push_back(id);
         addCandidate(kind, after.positionOf(c.begin),
                      {.nameEnd = after.positionOf(c.nameEnd - 1) + 1,
