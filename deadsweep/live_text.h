@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,13 @@
 namespace sweep {
 
 struct LiveText {
-  using Stretches = std::map<std::size_t, std::size_t>;
+  using Stretches = std::pmr::map<std::size_t, std::size_t>;
   std::string_view text;
-  Stretches dead;  // start -> end; disjoint, never adjacent
+  // The stretches' nodes come from pools of their own size: a sweep can make
+  // a cut every few bytes, and a node from the general heap costs a third
+  // more.
+  std::pmr::unsynchronized_pool_resource nodes;
+  Stretches dead{&nodes};  // start -> end; disjoint, never adjacent
 
   explicit LiveText(std::string_view t) : text(t) {}
   // The look-up finger points into `dead`: a copy would point into another map.
