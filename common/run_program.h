@@ -20,8 +20,9 @@ struct Cut {
 };
 
 // What passes leave besides their text: the report lines for standard output
-// and, so that a failure can name a place in the file as read, every cut in
-// the order it was made.
+// and, so that a failure can name a place in the file as read, the cuts made
+// before it in the order they were made (passes that end well need not log
+// their cuts).
 struct RunLog {
   std::string report;
   std::vector<Cut> cuts;

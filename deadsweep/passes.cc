@@ -19,7 +19,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <queue>
 #include <unordered_map>
 #include <utility>
@@ -62,45 +61,56 @@ struct CandidateState {
 // only when it comes to the top, where the caller's test of what stands
 // there now tells. A position can be in the heap more than once when it went
 // and came back; the heap's `count` is exact. Every name has four of these,
-// so the one position of most names costs a word, and the heap one more.
+// so each is one word: the one position, none, or the heap's address marked
+// by the top bit, which neither a position nor a user-space address has.
 struct Positions {
-  static constexpr std::size_t kNone = SIZE_MAX;
   struct Many {
     std::size_t count = 0;
     std::vector<std::size_t> heap;
   };
-  std::size_t single = kNone;  // the one position while there is no heap
-  std::unique_ptr<Many> many;
+  static_assert(sizeof(std::uintptr_t) == sizeof(std::size_t) && sizeof(std::size_t) == 8);
+  static constexpr std::uintptr_t kMany = std::uintptr_t{1} << 63;
+  static constexpr std::uintptr_t kNone = kMany - 1;
+  std::uintptr_t word = kNone;
 
-  bool empty() const { return many == nullptr ? single == kNone : many->count == 0; }
+  Positions() = default;
+  Positions(const Positions&) = delete;
+  Positions& operator=(const Positions&) = delete;
+  Positions& operator=(Positions&& other) noexcept {
+    std::swap(word, other.word);
+    return *this;
+  }
+  ~Positions() { delete many(); }
+
+  bool empty() const { return many() == nullptr ? word == kNone : many()->count == 0; }
   void insert(std::size_t x) {
-    if (many == nullptr && single == kNone) {
-      single = x;
+    Many* m = many();
+    if (m == nullptr && word == kNone) {
+      word = x;
       return;
     }
-    if (many == nullptr) {
-      many = std::make_unique<Many>();
-      many->count = 1;
-      many->heap.push_back(single);
-      single = kNone;
+    if (m == nullptr) {
+      m = new Many{.count = 1, .heap = {word}};
+      word = kMany | reinterpret_cast<std::uintptr_t>(m);
     }
-    ++many->count;
-    many->heap.push_back(x);  // positions mostly come in increasing order: no sifting then
-    std::push_heap(many->heap.begin(), many->heap.end(), std::greater<>());
+    ++m->count;
+    m->heap.push_back(x);  // positions mostly come in increasing order: no sifting then
+    std::push_heap(m->heap.begin(), m->heap.end(), std::greater<>());
   }
   void erase() {
-    if (many == nullptr) {
-      single = kNone;
+    if (Many* m = many()) {
+      --m->count;
     } else {
-      --many->count;
+      word = kNone;
     }
   }
   // The first position where `holds(position)` says the name still stands;
   // the set is not empty.
   template <class Holds>
   std::size_t front(Holds&& holds) {
-    if (many == nullptr) return single;
-    std::vector<std::size_t>& heap = many->heap;
+    Many* const m = many();
+    if (m == nullptr) return word;
+    std::vector<std::size_t>& heap = m->heap;
     while (!holds(heap.front())) {
       std::pop_heap(heap.begin(), heap.end(), std::greater<>());
       heap.pop_back();
@@ -111,17 +121,21 @@ struct Positions {
   template <class Holds>
   std::vector<std::size_t> all(Holds&& holds) const {
     std::vector<std::size_t> out;
-    if (many == nullptr) {
-      if (single != kNone) out.push_back(single);
+    const Many* const m = many();
+    if (m == nullptr) {
+      if (word != kNone) out.push_back(word);
       return out;
     }
-    for (const std::size_t x : many->heap) {
+    for (const std::size_t x : m->heap) {
       if (holds(x)) out.push_back(x);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
   }
+
+ private:
+  Many* many() const { return (word & kMany) != 0 ? reinterpret_cast<Many*>(word & ~kMany) : nullptr; }
 };
 
 // What a name has, per kind of declaration (indexed by Kind). Its bytes are
@@ -289,7 +303,7 @@ struct NameSet {
 // up to date at every cut of either pass. So the four passes share one
 // count of the whole text.
 struct SweepState {
-  LiveText live;
+  LiveText& live;  // outlives the sweep, whose tables go before the result is gathered
   RunLog& log;
 
   // Generated code declares a function for every hundred or so bytes, and
@@ -330,7 +344,7 @@ struct SweepState {
     std::vector<std::size_t> blocks;
   } scratch;
 
-  SweepState(std::string_view text, RunLog& l)
+  SweepState(LiveText& text, RunLog& l)
       : live(text),
         log(l),
         all(text.size() / kBytesPerName),
@@ -803,28 +817,29 @@ struct SweepState {
       log.report += hit + " was garbage\n";
     }
   }
-
-  // The text as the passes left it, as the pieces of the input that
-  // survive; the cuts go to the log.
-  std::vector<std::string_view> result() {
-    std::vector<std::string_view> pieces = live.livePieces();
-    live.appendCuts(log);
-    return pieces;
-  }
 };
+
+// Runs `passes` on a sweep of `text` and gives the text they leave, as the
+// pieces of the input that survive. The sweep's tables are gone before the
+// pieces are gathered: of a file that is mostly cut, each is as large.
+template <class Passes>
+std::vector<std::string_view> survivingPieces(std::string_view text, RunLog& log, Passes&& passes) {
+  LiveText live(text);
+  {
+    SweepState sweep(live, log);
+    passes(sweep);
+  }
+  return live.livePieces();
+}
 
 }  // namespace
 
 std::string doReplaceFunctions(std::string_view text, RunLog& log) {
-  SweepState sweep(text, log);
-  sweep.runPass(Kind::functions);
-  return joined(sweep.result());
+  return joined(survivingPieces(text, log, [](SweepState& sweep) { sweep.runPass(Kind::functions); }));
 }
 
 std::string doReplaceVars(std::string_view text, RunLog& log) {
-  SweepState sweep(text, log);
-  sweep.runPass(Kind::vars);
-  return joined(sweep.result());
+  return joined(survivingPieces(text, log, [](SweepState& sweep) { sweep.runPass(Kind::vars); }));
 }
 
 std::string sweepText(std::string_view text, RunLog& log) { return joined(sweepPieces(text, log)); }
@@ -833,10 +848,10 @@ std::vector<std::string_view> sweepPieces(std::string_view text, RunLog& log) {
   // A pass that cuts nothing hands the next pass the text that the pass
   // before it ended on, where a pass of that kind found nothing: from there
   // on nothing changes, so the remaining passes are skipped.
-  SweepState sweep(text, log);
-  sweep.runPass(Kind::functions);
-  if (sweep.runPass(Kind::vars) && sweep.runPass(Kind::functions)) sweep.runPass(Kind::vars);
-  return sweep.result();
+  return survivingPieces(text, log, [](SweepState& sweep) {
+    sweep.runPass(Kind::functions);
+    if (sweep.runPass(Kind::vars) && sweep.runPass(Kind::functions)) sweep.runPass(Kind::vars);
+  });
 }
 
 }  // namespace sweep
