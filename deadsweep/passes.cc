@@ -325,6 +325,7 @@ struct SweepState {
     std::size_t decidedAt;
   };
   std::unordered_map<std::size_t, Memo> memo;
+  static constexpr std::size_t kMemoFrom = 512;  // bytes from a quote to the deciding byte
   std::uint64_t generation = 0;
 
   Kind pass = Kind::functions;                          // the pass that is walking
@@ -419,7 +420,12 @@ struct SweepState {
       }
       quotes.outside(b);
     }
-    for (const std::size_t at : visited) memo[at] = {generation, result, decidedAt};
+    // Only paths that are long from a quote on are worth keeping: walking a
+    // short one again costs less than keeping it, and most paths are short.
+    for (const std::size_t at : visited) {
+      if (decidedAt - at < kMemoFrom) break;
+      memo[at] = {generation, result, decidedAt};
+    }
     return {result, decidedAt};
   }
 

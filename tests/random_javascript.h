@@ -53,6 +53,11 @@ struct RandomJavaScript {
         return std::string(oneOf({"x", "ab", "  ", " ", "\xC3\xA9"})) + oneOf({"function ", "var "}) +
                name() +
                (pick(3) == 0 ? "(){ " + name() + "(); }\n" : std::string(oneOf({"(){}\n", " = 1;\n"})));
+      case 7:
+        // A quoted stretch long enough that probe paths through it are
+        // remembered, sometimes left open.
+        return std::string(oneOf({"'", "\""})) + std::string(500 + pick(300), 'z') +
+               (pick(4) == 0 ? "" : oneOf({"'", "\"", "\\'"}));
       default:
         return oneOf(kLoose);
     }
