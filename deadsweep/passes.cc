@@ -135,7 +135,11 @@ struct Positions {
   }
 
  private:
-  Many* many() const { return (word & kMany) != 0 ? reinterpret_cast<Many*>(word & ~kMany) : nullptr; }
+  Many* many() const {
+    if ((word & kMany) == 0) return nullptr;
+    // The address that insert() put into the word, given back as it was.
+    return reinterpret_cast<Many*>(word & ~kMany);  // NOLINT(performance-no-int-to-ptr)
+  }
 };
 
 // What a name has, per kind of declaration (indexed by Kind). Its bytes are

@@ -65,9 +65,10 @@ TEST(FastPasses, AgreeWithTheReferenceOnLargeTexts) {
   // filler between them whose words are no names.
   RandomJavaScript gen(7);
   std::string filler;
-  while (filler.size() < 160 * 1024) filler += "q = r + 1;\n";
+  while (filler.size() < std::size_t{160} * 1024) filler += "q = r + 1;\n";
   for (int round = 0; round < 60; ++round) {
-    const std::string input = gen.text() + filler + gen.text() + gen.text() + filler + gen.text();
+    std::string input = gen.text();
+    for (const std::string& next : {filler, gen.text(), gen.text(), filler, gen.text()}) input += next;
     const Outcome fast = reference::outcomeOf(sweepText, input);
     const Outcome model = reference::outcomeOf(reference::sweepText, input);
     ASSERT_TRUE(fast == model) << "round " << round << "\n  fast " << show(fast) << "\n  model "

@@ -60,8 +60,8 @@ TEST(ProgramsAgainstModels, DeadsweepOnRandomTexts) {
     // Some files are long enough that the program counts on two threads.
     if (round % 50 == 0) {
       std::string filler;
-      while (filler.size() < 300 * 1024) filler += "q = r + 1;\n";
-      input += filler + gen.text() + gen.text() + filler + gen.text();
+      while (filler.size() < std::size_t{300} * 1024) filler += "q = r + 1;\n";
+      for (const std::string& next : {filler, gen.text(), gen.text(), filler, gen.text()}) input += next;
     }
     const std::string diff = deadsweepDisagreement(dir, input);
     if (!diff.empty()) {
