@@ -570,9 +570,14 @@ struct SweepState {
       enterCandidates(Kind::vars, all);
       countTokens(text, 1, false);
     } else {
-      NameSet vars(text.size() / kBytesPerVarName);
-      bothAtOnce([&] { enterCandidates(Kind::functions, all); }, [&] { enterCandidates(Kind::vars, vars); });
-      mergeVarNames(vars);
+      {
+        // Gone once merged: a file of var statements holds as many names as
+        // the sweep's set.
+        NameSet vars(text.size() / kBytesPerVarName);
+        bothAtOnce([&] { enterCandidates(Kind::functions, all); },
+                   [&] { enterCandidates(Kind::vars, vars); });
+        mergeVarNames(vars);
+      }
       // A split where no token spans, near the middle; in one long word, none.
       std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
       if (half == std::string_view::npos) half = text.size();
