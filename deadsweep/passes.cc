@@ -347,6 +347,7 @@ struct SweepState {
     std::vector<Candidate> found[2];
     std::vector<std::uint32_t> newNames;
     std::vector<std::size_t> blocks;
+    std::string hit;
   } scratch;
 
   SweepState(LiveText& text, RunLog& l)
@@ -812,7 +813,10 @@ struct SweepState {
       if (heap.empty()) return cutSome;
       const std::uint32_t id = heap.top().second;
       const NameState& n = all.states[id];
-      const std::string hit = std::string(kPrefix[index(kind)]) + std::string(all.ids.name(id));
+      // "function NAME" or "var NAME", in room kept from the walk before.
+      std::string& hit = scratch.hit;
+      hit.assign(kPrefix[index(kind)]);
+      hit.append(all.ids.name(id));
       if (kind == Kind::vars && n.failures > 0) {
         for (const std::size_t position : n.candidates[index(kind)].all(stands(kind, id, false))) {
           // The first declaring token whose probe fails.
@@ -821,7 +825,7 @@ struct SweepState {
         }
       }
       if (kind == Kind::functions && n.declaring[index(kind)] >= 2) {
-        log.report += "multiple definitions of " + hit + "\n";
+        log.report.append("multiple definitions of ").append(hit).append("\n");
       }
       const std::size_t s = firstCandidate(id);
       const std::size_t e = kind == Kind::functions
@@ -829,7 +833,7 @@ struct SweepState {
                                 : statementScanEnd(LiveCursor(live, s), [&] { failAt(s, hit); });
       cut(s, e);
       cutSome = true;
-      log.report += hit + " was garbage\n";
+      log.report.append(hit).append(" was garbage\n");
     }
   }
 };
