@@ -161,19 +161,40 @@ struct NameTable {
   std::uint32_t add(std::string_view s) { return add(s, hashOf(s)); }
   // The same with the hash of `s`, as find() was given it.
   std::uint32_t add(std::string_view s, const Hashed& hs) {
+    if ((spans.size() + 1) * 2 > slots.size()) regrow(slots.size() * 2);
     shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
     spans.push_back({arena.size(), s.size()});
     arena.append(s);
     const auto id = static_cast<std::uint32_t>(spans.size() - 1);
-    if (spans.size() * 2 > slots.size()) {
-      slots = ZeroedSlots<Slot>(slots.size() * 2);
-      for (std::uint32_t k = 0; k < id; ++k) place(name(k), hashOf(name(k)), k);
-    }
     place(s, hs, id);
     return id;
   }
 
+  // Makes room for `names` names in all, so that the table does not grow
+  // on the way there.
+  void reserve(std::size_t names) {
+    if (names * 2 > slots.size()) regrow(std::bit_ceil(names * 2));
+    spans.reserve(names);
+  }
+
  private:
+  // Moves the names held to a table of `count` slots, in batches whose
+  // slots are asked for before any is written.
+  void regrow(std::size_t count) {
+    slots = ZeroedSlots<Slot>(count);
+    constexpr std::uint32_t kBatch = 32;
+    Hashed hashed[kBatch];
+    const auto names = static_cast<std::uint32_t>(spans.size());
+    for (std::uint32_t first = 0; first < names; first += kBatch) {
+      const std::uint32_t last = std::min(names, first + kBatch);
+      for (std::uint32_t k = first; k < last; ++k) {
+        hashed[k - first] = hashOf(name(k));
+        prefetch(hashed[k - first]);
+      }
+      for (std::uint32_t k = first; k < last; ++k) place(name(k), hashed[k - first], k);
+    }
+  }
+
   void place(std::string_view s, const Hashed& hs, std::uint32_t id) {
     const std::size_t mask = slots.size() - 1;
     std::size_t i = hs.hash & mask;
