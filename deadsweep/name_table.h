@@ -170,6 +170,24 @@ struct NameTable {
     return id;
   }
 
+  // Calls use(i, hashed) for each i below `count` in order, `hashed` being
+  // the hash of nameOf(i), in batches of names whose slots in this table are
+  // asked for before any of them is used: each look-up of a large table
+  // would otherwise wait for memory in turn.
+  template <class NameOf, class Use>
+  void inBatches(std::uint32_t count, NameOf&& nameOf, Use&& use) const {
+    constexpr std::uint32_t kBatch = 32;
+    Hashed hashed[kBatch];
+    for (std::uint32_t first = 0; first < count; first += kBatch) {
+      const std::uint32_t last = std::min(count, first + kBatch);
+      for (std::uint32_t i = first; i < last; ++i) {
+        hashed[i - first] = hashOf(nameOf(i));
+        prefetch(hashed[i - first]);
+      }
+      for (std::uint32_t i = first; i < last; ++i) use(i, hashed[i - first]);
+    }
+  }
+
   // Makes room for `names` names in all, so that the table does not grow
   // on the way there.
   void reserve(std::size_t names) {
@@ -178,21 +196,12 @@ struct NameTable {
   }
 
  private:
-  // Moves the names held to a table of `count` slots, in batches whose
-  // slots are asked for before any is written.
+  // Moves the names held to a table of `count` slots.
   void regrow(std::size_t count) {
     slots = ZeroedSlots<Slot>(count);
-    constexpr std::uint32_t kBatch = 32;
-    Hashed hashed[kBatch];
-    const auto names = static_cast<std::uint32_t>(spans.size());
-    for (std::uint32_t first = 0; first < names; first += kBatch) {
-      const std::uint32_t last = std::min(names, first + kBatch);
-      for (std::uint32_t k = first; k < last; ++k) {
-        hashed[k - first] = hashOf(name(k));
-        prefetch(hashed[k - first]);
-      }
-      for (std::uint32_t k = first; k < last; ++k) place(name(k), hashed[k - first], k);
-    }
+    inBatches(
+        static_cast<std::uint32_t>(spans.size()), [&](std::uint32_t k) { return name(k); },
+        [&](std::uint32_t k, const Hashed& hs) { place(name(k), hs, k); });
   }
 
   void place(std::string_view s, const Hashed& hs, std::uint32_t id) {

@@ -76,6 +76,7 @@ struct Positions {
   Positions() = default;
   Positions(const Positions&) = delete;
   Positions& operator=(const Positions&) = delete;
+  // Takes the other's positions and leaves it these.
   Positions& operator=(Positions&& other) noexcept {
     std::swap(word, other.word);
     return *this;
@@ -543,29 +544,20 @@ struct SweepState {
     std::vector<std::uint32_t> id(count);
     all.ids.reserve(all.states.size() + count);
     all.tokens.reserve(all.states.size() + count);
-    // In batches, as the candidates were entered: the slots a batch's names
-    // land on are asked for before any is looked at.
-    constexpr std::uint32_t kBatch = 32;
-    NameTable::Hashed hashed[kBatch];
-    for (std::uint32_t first = 0; first < count; first += kBatch) {
-      const std::uint32_t last = std::min(count, first + kBatch);
-      for (std::uint32_t v = first; v < last; ++v) {
-        hashed[v - first] = NameTable::hashOf(vars.ids.name(v));
-        all.ids.prefetch(hashed[v - first]);
-      }
-      for (std::uint32_t v = first; v < last; ++v) {
-        bool added = false;
-        id[v] = all.intern(vars.ids.name(v), hashed[v - first], added);
-        NameState& to = all.states[id[v]];
-        NameState& from = vars.states[v];
-        constexpr std::size_t k = index(Kind::vars);
-        to.declaring[k] = from.declaring[k];
-        to.effects = from.effects;
-        to.failures = from.failures;
-        to.candidates[k] = std::move(from.candidates[k]);
-        to.declarations[k] = std::move(from.declarations[k]);
-      }
-    }
+    all.ids.inBatches(
+        count, [&](std::uint32_t v) { return vars.ids.name(v); },
+        [&](std::uint32_t v, const NameTable::Hashed& hashed) {
+          bool added = false;
+          id[v] = all.intern(vars.ids.name(v), hashed, added);
+          NameState& to = all.states[id[v]];
+          NameState& from = vars.states[v];
+          constexpr std::size_t k = index(Kind::vars);
+          to.declaring[k] = from.declaring[k];
+          to.effects = from.effects;
+          to.failures = from.failures;
+          to.candidates[k] = std::move(from.candidates[k]);  // `to` had no var positions
+          to.declarations[k] = std::move(from.declarations[k]);
+        });
     for (std::vector<Candidates::Entry>& block : candidates[index(Kind::vars)].blocks) {
       for (Candidates::Entry& e : block) e.state.name = id[e.state.name];
     }
