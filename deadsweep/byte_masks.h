@@ -2,9 +2,10 @@
 // whole file: which bytes are name bytes, which belong to multi-byte
 // characters, and where a byte pattern stands. With SSE2 (every x86-64
 // machine) sixteen bytes are classified at a time; elsewhere byte by byte,
-// to the same bits; and the search for any of a few bytes that the scans
-// use to cross text that does not concern them. Bytes past the end of the text read as zero bytes, which
-// are neither, so a scan needs no end test inside a block.
+// to the same bits. Bytes past the end of the text read as zero bytes, which
+// are neither, so a scan needs no end test inside a block. Also the search
+// for any of a few bytes, with which the scans cross text that does not
+// concern them.
 #pragma once
 
 #include <algorithm>

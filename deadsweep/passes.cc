@@ -714,9 +714,7 @@ struct SweepState {
       makePieces(live, stretches, s, e, before, after);
       bool reaches = false;
       for (const Kind kind : {Kind::functions, Kind::vars}) {
-        found[index(kind)].clear();
-        forEachCandidate(after.bytes, kPrefix[index(kind)],
-                         [&](const Candidate& c) { found[index(kind)].push_back(c); });
+        findCandidates(after.bytes, kPrefix[index(kind)], found[index(kind)]);
         reaches = reaches ||
                   (shortened && (nameReachesEnd(found[index(kind)], after) ||
                                  nameReachesEnd(findCandidates(before.bytes, kPrefix[index(kind)]), before)));

@@ -8,8 +8,13 @@ namespace sweep {
 
 std::vector<Candidate> findCandidates(std::string_view text, std::string_view prefix) {
   std::vector<Candidate> found;
-  forEachCandidate(text, prefix, [&](const Candidate& c) { found.push_back(c); });
+  findCandidates(text, prefix, found);
   return found;
+}
+
+void findCandidates(std::string_view text, std::string_view prefix, std::vector<Candidate>& found) {
+  found.clear();
+  forEachCandidate(text, prefix, [&](const Candidate& c) { found.push_back(c); });
 }
 
 std::size_t tokenBoundaryNear(std::string_view text, std::size_t near, std::size_t reach) {

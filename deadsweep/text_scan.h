@@ -68,8 +68,10 @@ void forEachCandidate(std::string_view text, std::string_view prefix, F&& f) {
   for (; p + k <= size; ++p) consider(p);
 }
 
-// The same candidates in a vector.
+// The same candidates in a vector; the second form fills `found`, keeping
+// its room.
 std::vector<Candidate> findCandidates(std::string_view text, std::string_view prefix);
+void findCandidates(std::string_view text, std::string_view prefix, std::vector<Candidate>& found);
 
 // A position within `reach` of `near` that no token spans, the first after
 // it or else the last before it, or npos: an ASCII byte that is no name
