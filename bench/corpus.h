@@ -1,10 +1,15 @@
 // Generated inputs for the benchmarks: symbol dumps for symshrink and
-// compiler-like JavaScript for deadsweep, of a given size, from a seed.
+// families of JavaScript for deadsweep, of a given size, from a seed. Both the
+// in-process benchmarks and the whole-program timing scripts (through
+// make_corpus) take their inputs from here, so the two measure the same bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace sweep::bench {
 
@@ -17,17 +22,34 @@ std::string symbolDump(std::size_t bytes, std::uint64_t seed = 1);
 std::string generatedJavaScript(std::size_t bytes, std::uint64_t seed = 1);
 
 // The families of JavaScript the deadsweep benchmarks time, each scaled to
-// about `bytes`.
+// about `bytes`. The share of the bytes cut is the one measured at 16 MiB.
 enum class Family {
-  compilerLike,    // generatedJavaScript
+  compilerLike,    // generatedJavaScript: about 5 % of the bytes cut, in short cuts
+  compilerLike44,  // 30 % of the functions unused, a third of the rest used only by
+                   // unused ones, "var a = 0, b = 1;" in every body: about 44 % cut
   allUsed,         // the same shape with every function and var used: nothing to cut
-  chain,           // each function used only by the next one: cut from the last
+  chain,           // each function used only by the next one: all cut, from the last
+  definedTwice,    // every function defined twice and used nowhere: all cut
   oneNameDefined,  // one name defined thousands of times, used once
-  prefixNames,     // names that are prefixes of one another
+  prefixNames,     // names that are prefixes of one another (p1, pp1, ..., used as "pp;")
+  numberPrefixes,  // names that are prefixes of one another (_f1, _f1_1, _f1_12 ...): all cut
+  varRepeated,     // "var a=1;" over and over: one name declared millions of times, all cut
+  seamNewNames,    // lines "var x1function f1(){}y1 = 1;": each function's cut joins x1
+                   // and y1 into a name that was nowhere before. Costly: keep it small
+  realFileLike,    // a live head and tail and a dozen unused functions of about a
+                   // twelfth of the file each, full of inner functions and quotes
   gluedKeywords,   // keywords at the end of longer words
   longString,      // one string literal of most of the size
   longProbes,      // thousands of var statements whose probe runs far
 };
 std::string javaScriptFamily(Family family, std::size_t bytes, std::uint64_t seed = 1);
+
+// Every family with the name the timing scripts and make_corpus call it by.
+struct NamedFamily {
+  Family family;
+  std::string_view name;
+};
+std::span<const NamedFamily> namedFamilies();
+std::optional<Family> familyNamed(std::string_view name);
 
 }  // namespace sweep::bench

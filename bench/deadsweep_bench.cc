@@ -1,9 +1,17 @@
 // Throughput of deadsweep's four passes on the families of generated
-// JavaScript, at 1, 4, 16 and 64 MB: the time per MB should stay flat.
-// Times are wall-clock: a large file's first scan takes two threads.
+// JavaScript, at 1, 4, 16 and 64 MiB: the time per MiB should stay flat.
+// Besides bytes per second each benchmark shows the cuts its input takes and
+// the time per cut. Times are wall-clock: a large file's first scan takes two
+// threads.
+//
+// The seam family (lines "var x1function f1(){}y1 = 1;") runs at 64 to 512
+// KiB only: each of its cuts forms a name the first scan never counted, and
+// the sweep recounts the whole live text for it, so its time grows with the
+// square of the size (about 0.6 s at 256 KiB, 10 s at 1 MiB).
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "bench/corpus.h"
@@ -14,41 +22,76 @@ namespace {
 
 using sweep::bench::Family;
 
-const std::string& input(Family family, std::int64_t megabytes) {
-  static std::map<std::pair<Family, std::int64_t>, std::string> cached;
-  std::string& text = cached[{family, megabytes}];
-  if (text.empty()) text = sweep::bench::javaScriptFamily(family, static_cast<std::size_t>(megabytes) << 20);
+const std::string& input(Family family, std::size_t bytes) {
+  static std::map<std::pair<Family, std::size_t>, std::string> cached;
+  std::string& text = cached[{family, bytes}];
+  if (text.empty()) text = sweep::bench::javaScriptFamily(family, bytes);
   return text;
 }
 
-void sweepFamily(benchmark::State& state, Family family) {
-  const std::string& text = input(family, state.range(0));
+std::int64_t cutsIn(std::string_view report) {
+  std::int64_t cuts = 0;
+  for (std::size_t at = report.find(" was garbage\n"); at != std::string_view::npos;
+       at = report.find(" was garbage\n", at + 1)) {
+    ++cuts;
+  }
+  return cuts;
+}
+
+void sweepFamily(benchmark::State& state, Family family, std::size_t unitBytes) {
+  const std::string& text = input(family, static_cast<std::size_t>(state.range(0)) * unitBytes);
+  std::int64_t cuts = 0;
   for (auto _ : state) {
     sweep::RunLog log;
     benchmark::DoNotOptimize(sweep::sweepPieces(text, log));
+    cuts = cutsIn(log.report);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.counters["cuts"] = static_cast<double>(cuts);
+  if (cuts > 0) {
+    // Seconds per cut over the whole sweep, the first scan included.
+    state.counters["time_per_cut"] =
+        benchmark::Counter(static_cast<double>(cuts * state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
 }
 
-#define SWEEP_FAMILY(name, family)                                              \
-  void BM_Sweep_##name(benchmark::State& state) { sweepFamily(state, family); } \
-  BENCHMARK(BM_Sweep_##name)                                                    \
-      ->Arg(1)                                                                  \
-      ->Arg(4)                                                                  \
-      ->Arg(16)                                                                 \
-      ->Arg(64)                                                                 \
-      ->Unit(benchmark::kMillisecond)                                           \
-      ->MinTime(0.5)                                                            \
+#define SWEEP_FAMILY(name, family)                                                       \
+  void BM_Sweep_##name(benchmark::State& state) { sweepFamily(state, family, 1 << 20); } \
+  BENCHMARK(BM_Sweep_##name)                                                             \
+      ->ArgName("MiB")                                                                   \
+      ->Arg(1)                                                                           \
+      ->Arg(4)                                                                           \
+      ->Arg(16)                                                                          \
+      ->Arg(64)                                                                          \
+      ->Unit(benchmark::kMillisecond)                                                    \
+      ->MinTime(0.5)                                                                     \
       ->UseRealTime()
 
 SWEEP_FAMILY(CompilerLike, Family::compilerLike);
+SWEEP_FAMILY(CompilerLike44, Family::compilerLike44);
 SWEEP_FAMILY(AllUsed, Family::allUsed);
 SWEEP_FAMILY(Chain, Family::chain);
+SWEEP_FAMILY(DefinedTwice, Family::definedTwice);
 SWEEP_FAMILY(OneNameDefined, Family::oneNameDefined);
 SWEEP_FAMILY(PrefixNames, Family::prefixNames);
+SWEEP_FAMILY(NumberPrefixes, Family::numberPrefixes);
+SWEEP_FAMILY(VarRepeated, Family::varRepeated);
+SWEEP_FAMILY(RealFileLike, Family::realFileLike);
 SWEEP_FAMILY(GluedKeywords, Family::gluedKeywords);
 SWEEP_FAMILY(LongString, Family::longString);
 SWEEP_FAMILY(LongProbes, Family::longProbes);
+
+void BM_Sweep_SeamNewNames(benchmark::State& state) { sweepFamily(state, Family::seamNewNames, 1 << 10); }
+BENCHMARK(BM_Sweep_SeamNewNames)
+    ->ArgName("KiB")
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseRealTime();
 
 }  // namespace
 
