@@ -1,7 +1,12 @@
 // The shared main of both programs, and the failure report.
 #include "common/run_program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "common/failure.h"
@@ -29,6 +34,31 @@ std::string describeInputLimit(const std::string& path, std::string_view origina
          failure.message + "\n" + excerptAt(original, at);
 }
 
+// A closed standard descriptor would be the next open's, the file's own, and
+// writes meant for it would land in the file. Each closed one is taken by
+// /dev/null opened for reading only, so that writes to it fail and say so.
+void takeClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      (void)::open("/dev/null", O_RDONLY);  // the lowest free descriptor: this one
+    }
+  }
+}
+
+// Writes the report lines to standard output. Returns 0 or the error number.
+int deliverReport(std::string_view report) {
+  while (!report.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, report.data(), report.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    report.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::size_t offsetBeforeCuts(const std::vector<Cut>& cuts, std::size_t at) {
@@ -47,19 +77,24 @@ int runProgram(std::string_view programName, int argc, char** argv, const Passes
 }
 
 int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes) {
+  takeClosedStandardDescriptors();
   RunLog log;
   int status = 0;
   std::string path;
   std::string original;
+  ReadFile file;
+  SignalHold signals;
+  bool written = false;
   try {
     if (argc < 2) {
       throw Failure(FailureKind::missingArgument,
                     "the path of the file is missing\nusage: " + std::string(programName) + " FILE");
     }
     path = argv[1];
-    original = readTextFile(path);
+    original = readTextFile(path, file);
     const std::vector<std::string_view> pieces = passes(original, log);
-    writeTextFile(path, pieces, original);
+    writeTextFile(path, pieces, original, file, signals);
+    written = true;
   } catch (const Failure& failure) {
     status = 1;
     if (failure.kind == FailureKind::inputLimit && failure.offset) {
@@ -72,11 +107,20 @@ int runCuttingProgram(std::string_view programName, int argc, char** argv, const
     writeReport(programName, "out of memory while working on '" + path +
                                  "'; the file was not changed: free memory or raise the limit and run again");
   }
-  // Report lines are delivered at the end, after a success and a failure alike.
+  // Report lines are delivered at the end, after a success and a failure
+  // alike, and before a signal held since the write-back acts.
   if (!log.report.empty()) {
-    std::fwrite(log.report.data(), 1, log.report.size(), stdout);
+    if (const int error = deliverReport(log.report)) {
+      signals.dropSignalOf(error);
+      status = 1;
+      writeReport(
+          programName,
+          written ? "the file '" + path + "' was swept; its report could not be written: " +
+                        std::strerror(error) + "; the file keeps the cuts, but their report lines are lost"
+                  : std::string("its report lines could not be written either: ") + std::strerror(error));
+    }
   }
-  std::fflush(stdout);
+  signals.release();
   return status;
 }
 
