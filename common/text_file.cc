@@ -106,6 +106,9 @@ void recordAfterRead(const std::string& path, ReadFile& file) {
                                               "program is done");
   }
   file.info = after;
+  // Only a regular file is kept open: the read end of a FIFO, held, would
+  // be the reader that the write-back's text goes to, and nobody else's.
+  if (!S_ISREG(after.st_mode)) ::close(std::exchange(file.fd, -1));
 }
 
 // What the write-back has done to the file so far.
@@ -355,7 +358,7 @@ void writeTextFile(const std::string& path, std::span<const std::string_view> pi
 
   struct stat now {};
   struct stat asRead {};
-  if (::fstat(fd, &now) != 0 || ::fstat(file.fd, &asRead) != 0) {
+  if (::fstat(fd, &now) != 0 || (S_ISREG(now.st_mode) && ::fstat(file.fd, &asRead) != 0)) {
     const int error = errno;
     ::close(fd);
     failFile(path, error, "write", untouched(error));

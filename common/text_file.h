@@ -11,12 +11,13 @@
 
 namespace sweep {
 
-// The file as a run read it. Its descriptor stays open until the run ends:
-// it holds the run's exclusive lock on the file, so that a second run on the
-// same file fails at once instead of tearing it, and the write-back checks
-// against it that nobody else changed the file in the meantime.
+// The file as a run read it. For a regular file the descriptor stays open
+// until the run ends: it holds the run's exclusive lock on the file, so that
+// a second run on the same file fails at once instead of tearing it, and the
+// write-back checks against it that nobody else changed the file in the
+// meantime and reads the file back through it after a restore.
 struct ReadFile {
-  int fd = -1;
+  int fd = -1;  // -1 once read, for a file that is not regular
   // What fstat said once the whole file was read.
   struct stat info {};
 
