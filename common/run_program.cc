@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,12 +27,62 @@ void writeReport(std::string_view programName, std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// How many bytes of the text after `cuts`, from `from` on and at most
+// `limit`, stand unbroken (no cut between them) in the text before the cuts.
+// Offsets map back in order, so the stretch ends at the first place where
+// the distance between two mapped offsets grows.
+std::size_t unbrokenFrom(const std::vector<Cut>& cuts, std::size_t from, std::size_t limit) {
+  const std::size_t base = offsetBeforeCuts(cuts, from);
+  std::size_t low = 1;  // the first `low` bytes stand unbroken
+  std::size_t high = limit;
+  while (low < high) {
+    const std::size_t middle = low + (high - low + 1) / 2;
+    if (offsetBeforeCuts(cuts, from + middle - 1) == base + middle - 1) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return std::min(low, limit);
+}
+
+// The line the pass saw at `offset`, cut around it with a caret, when the
+// stretch from there to its line feed does not stand in the file as read:
+// earlier cuts joined it from pieces. Empty when it stands as read.
+std::string joinedLine(std::string_view original, const std::vector<Cut>& cuts, std::size_t offset) {
+  std::size_t size = original.size();
+  for (const Cut& cut : cuts) size -= cut.length;
+  if (offset >= size) return "";
+  const std::size_t at = offsetBeforeCuts(cuts, offset);
+  const std::size_t unbroken = unbrokenFrom(cuts, offset, size - offset);
+  const std::size_t lineFeed = original.find('\n', at);
+  if (offset + unbroken == size || (lineFeed != std::string_view::npos && lineFeed < at + unbroken))
+    return "";
+  // Enough on either side for the excerpt to cut the line as it cuts one in
+  // the file.
+  constexpr std::size_t kAround = 72;
+  const std::size_t start = offset - std::min(offset, kAround);
+  const std::size_t end = std::min(size, offset + kAround);
+  std::string window;
+  for (std::size_t p = start; p < end;) {
+    const std::size_t n = unbrokenFrom(cuts, p, end - p);
+    window.append(original.substr(offsetBeforeCuts(cuts, p), n));
+    p += n;
+  }
+  return excerptAt(window, offset - start);
+}
+
 std::string describeInputLimit(const std::string& path, std::string_view original, const RunLog& log,
                                const Failure& failure) {
   const std::size_t at = offsetBeforeCuts(log.cuts, *failure.offset);
   const LineColumn place = lineColumnAt(original, at);
-  return path + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
-         failure.message + "\n" + excerptAt(original, at);
+  std::string report = path + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
+                       failure.message + "\n" + excerptAt(original, at);
+  const std::string joined = joinedLine(original, log.cuts, *failure.offset);
+  if (!joined.empty()) {
+    report += "  the statement stands there only as the text reads after the cuts before it:\n" + joined;
+  }
+  return report;
 }
 
 // A closed standard descriptor would be the next open's, the file's own, and
