@@ -214,7 +214,7 @@ int restore(int fd, std::string_view original, std::size_t reached) {
 
 // True when the file read through `fd` holds exactly `original`.
 bool holdsExactly(int fd, std::string_view original) {
-  std::array<char, 64 * 1024> buffer{};
+  std::array<char, std::size_t{64} * 1024> buffer{};
   std::size_t at = 0;
   for (;;) {
     const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));

@@ -114,7 +114,7 @@ TEST_P(FileKeptWhole, AFileSizeLimitIsReportedAndTheFileLeftAsItWas) {
     const std::string path = dir.file("limited.js");
     writeFile(path, row.text);
     const ProcessResult r = runProcess(program(), {path}, [] {
-      const rlimit limit{256 * 1024, 256 * 1024};
+      const rlimit limit{rlim_t{256} * 1024, rlim_t{256} * 1024};
       setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(r.signal, 0) << row.shape << ": ended by " << strsignal(r.signal);
@@ -222,7 +222,7 @@ TEST_P(FileKeptWhole, TooLittleMemoryLeavesTheFileAsItWas) {
   const std::string path = dir.file("large.js");
   writeFile(path, text);
   const ProcessResult r = runProcess(program(), {path}, [] {
-    const rlimit limit{12 * 1024 * 1024, 12 * 1024 * 1024};
+    const rlimit limit{rlim_t{12} << 20, rlim_t{12} << 20};
     setrlimit(RLIMIT_AS, &limit);
   });
   EXPECT_EQ(r.signal, 0) << strsignal(r.signal);
