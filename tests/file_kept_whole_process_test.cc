@@ -1,6 +1,6 @@
 // Every way a run can end, tried on the built programs as a user meets it:
 // a file size limit, signals during the write-back, a FIFO nobody reads, a
-// report with nowhere to go, a file that cannot be written, two runs at
+// report with nowhere to go, a file that takes no byte, two runs at
 // once, another program changing the file, too little memory. Whatever
 // happens, the file holds either what was read or the whole result (or what
 // the other program made of it), and the messages and the exit status say
@@ -202,8 +202,10 @@ TEST_P(FileKeptWhole, AReportThatCannotBeWrittenIsNotASuccess) {
 }
 
 TEST_P(FileKeptWhole, AFileNothingWasWrittenToIsSaidToBeAsItWas) {
-  // /proc/version opens for writing but takes no byte.
-  const ProcessResult r = runProcess(program(), {"/proc/version"});
+  // Like /proc/version, /proc/self/status opens for writing but takes no
+  // byte; unlike it, it is each process's own, so runs of tests at the same
+  // time do not meet on its lock.
+  const ProcessResult r = runProcess(program(), {"/proc/self/status"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("the file was left as it was (nothing was written to it)"), std::string::npos)
       << r.err;
