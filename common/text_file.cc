@@ -113,7 +113,7 @@ void recordAfterRead(const std::string& path, ReadFile& file) {
 
 // What the write-back has done to the file so far.
 struct Progress {
-  bool touched = false;     // a call that may have changed the file succeeded
+  bool touched = false;     // a call that may have changed the file was made
   std::size_t written = 0;  // bytes the system took, from offset 0 on
   std::size_t reached = 0;  // bytes from offset 0 on that may differ from the original
 };
