@@ -1,7 +1,13 @@
 // The shared main of both programs, and the failure report.
 #include "common/run_program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "common/failure.h"
@@ -21,12 +27,87 @@ void writeReport(std::string_view programName, std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// How many bytes of the text after `cuts`, from `from` on and at most
+// `limit`, stand unbroken (no cut between them) in the text before the cuts.
+// Offsets map back in order, so the stretch ends at the first place where
+// the distance between two mapped offsets grows.
+std::size_t unbrokenFrom(const std::vector<Cut>& cuts, std::size_t from, std::size_t limit) {
+  const std::size_t base = offsetBeforeCuts(cuts, from);
+  std::size_t low = 1;  // the first `low` bytes stand unbroken
+  std::size_t high = limit;
+  while (low < high) {
+    const std::size_t middle = low + (high - low + 1) / 2;
+    if (offsetBeforeCuts(cuts, from + middle - 1) == base + middle - 1) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return std::min(low, limit);
+}
+
+// The line the pass saw at `offset`, cut around it with a caret, when the
+// stretch from there to its line feed does not stand in the file as read:
+// earlier cuts joined it from pieces. Empty when it stands as read.
+std::string joinedLine(std::string_view original, const std::vector<Cut>& cuts, std::size_t offset) {
+  std::size_t size = original.size();
+  for (const Cut& cut : cuts) size -= cut.length;
+  if (offset >= size) return "";
+  const std::size_t at = offsetBeforeCuts(cuts, offset);
+  const std::size_t unbroken = unbrokenFrom(cuts, offset, size - offset);
+  const std::size_t lineFeed = original.find('\n', at);
+  if (offset + unbroken == size || (lineFeed != std::string_view::npos && lineFeed < at + unbroken))
+    return "";
+  // Enough on either side for the excerpt to cut the line as it cuts one in
+  // the file.
+  constexpr std::size_t kAround = 72;
+  const std::size_t start = offset - std::min(offset, kAround);
+  const std::size_t end = std::min(size, offset + kAround);
+  std::string window;
+  for (std::size_t p = start; p < end;) {
+    const std::size_t n = unbrokenFrom(cuts, p, end - p);
+    window.append(original.substr(offsetBeforeCuts(cuts, p), n));
+    p += n;
+  }
+  return excerptAt(window, offset - start);
+}
+
 std::string describeInputLimit(const std::string& path, std::string_view original, const RunLog& log,
                                const Failure& failure) {
   const std::size_t at = offsetBeforeCuts(log.cuts, *failure.offset);
   const LineColumn place = lineColumnAt(original, at);
-  return path + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
-         failure.message + "\n" + excerptAt(original, at);
+  std::string report = path + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
+                       failure.message + "\n" + excerptAt(original, at);
+  const std::string joined = joinedLine(original, log.cuts, *failure.offset);
+  if (!joined.empty()) {
+    report += "  the statement stands there only as the text reads after the cuts before it:\n" + joined;
+  }
+  return report;
+}
+
+// A closed standard descriptor would be the next open's, the file's own, and
+// writes meant for it would land in the file. Each closed one is taken by
+// /dev/null opened for reading only, so that writes to it fail and say so.
+void takeClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      (void)::open("/dev/null", O_RDONLY);  // the lowest free descriptor: this one
+    }
+  }
+}
+
+// Writes the report lines to standard output. Returns 0 or the error number.
+int deliverReport(std::string_view report) {
+  while (!report.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, report.data(), report.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    report.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
 }
 
 }  // namespace
@@ -47,19 +128,24 @@ int runProgram(std::string_view programName, int argc, char** argv, const Passes
 }
 
 int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes) {
+  takeClosedStandardDescriptors();
   RunLog log;
   int status = 0;
   std::string path;
   std::string original;
+  ReadFile file;
+  SignalHold signals;
+  bool written = false;
   try {
     if (argc < 2) {
       throw Failure(FailureKind::missingArgument,
                     "the path of the file is missing\nusage: " + std::string(programName) + " FILE");
     }
     path = argv[1];
-    original = readTextFile(path);
+    original = readTextFile(path, file);
     const std::vector<std::string_view> pieces = passes(original, log);
-    writeTextFile(path, pieces, original);
+    writeTextFile(path, pieces, original, file, signals);
+    written = true;
   } catch (const Failure& failure) {
     status = 1;
     if (failure.kind == FailureKind::inputLimit && failure.offset) {
@@ -72,11 +158,20 @@ int runCuttingProgram(std::string_view programName, int argc, char** argv, const
     writeReport(programName, "out of memory while working on '" + path +
                                  "'; the file was not changed: free memory or raise the limit and run again");
   }
-  // Report lines are delivered at the end, after a success and a failure alike.
+  // Report lines are delivered at the end, after a success and a failure
+  // alike, and before a signal held since the write-back acts.
   if (!log.report.empty()) {
-    std::fwrite(log.report.data(), 1, log.report.size(), stdout);
+    if (const int error = deliverReport(log.report)) {
+      signals.dropSignalOf(error);
+      status = 1;
+      writeReport(
+          programName,
+          written ? "the file '" + path + "' was swept; its report could not be written: " +
+                        std::strerror(error) + "; the file keeps the cuts, but their report lines are lost"
+                  : std::string("its report lines could not be written either: ") + std::strerror(error));
+    }
   }
-  std::fflush(stdout);
+  signals.release();
   return status;
 }
 

@@ -3,18 +3,29 @@
 // The write-back never truncates first. It reserves the room a longer text
 // needs before a byte is overwritten, overwrites from offset 0, then cuts the
 // file to the new length. Any failure on the way is undone from memory, since
-// the run still holds the original bytes. That keeps the file the same file
-// (no temporary file and rename) without ever leaving it half written, except
-// for what no in-place write can survive: power loss or SIGKILL mid-write.
+// the run still holds the original bytes, and the undone file is read back to
+// check it. That keeps the file the same file (no temporary file and rename)
+// without ever leaving it half written, except for what no in-place write can
+// survive: power loss or SIGKILL mid-write.
+//
+// A run locks the file (flock, exclusive, never waiting) from before it reads
+// until it ends, so two runs cannot rewrite one file at once; and before it
+// writes it checks that the file is still the one it read, so a change that
+// another program made meanwhile is not overwritten.
 #include "common/text_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/huge_pages.h"
@@ -35,24 +46,82 @@ namespace {
   throw Failure(FailureKind::fileError, std::move(message));
 }
 
-// Holds the terminating signals for as long as it lives; pending ones are
-// delivered when the old mask comes back.
-struct HeldSignals {
-  sigset_t old{};
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
-    sigprocmask(SIG_BLOCK, &held, &old);
+// What a user can do about a failed write-back.
+std::string adviceFor(int error) {
+  if (error == EFBIG) return ": raise the file size limit (ulimit -f) and run again";
+  return ": make room or fix the cause and run again";
+}
+
+std::string untouched(int error) {
+  return "; the file was left as it was (nothing was written to it)" + adviceFor(error);
+}
+
+// The one open of the round trip, retried when a signal interrupts it.
+int openRetrying(const std::string& path, int flags) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0 || errno != EINTR) return fd;
   }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Size, modification and change time: what any write by anyone moves.
+bool sameContentStamp(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Opens the file for reading and takes the run's lock on it.
+int openLocked(const std::string& path, ReadFile& file) {
+  const int fd = openRetrying(path, O_RDONLY);
+  if (fd < 0) failFile(path, errno, "read", "");
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = fd;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) {
+      throw Failure(FailureKind::fileError,
+                    "another run is rewriting '" + path +
+                        "'; the file was not changed: let that run end, then run again");
+    }
+    break;  // a file system without locks is read and written unlocked
+  }
+  if (::fstat(fd, &file.info) != 0) failFile(path, errno, "read", "");
+  return fd;
+}
+
+// A regular file must not change while it is read, or the text would hold
+// part of someone else's change. (A pipe's times move as it is fed.)
+void recordAfterRead(const std::string& path, ReadFile& file) {
+  struct stat after {};
+  if (::fstat(file.fd, &after) != 0) failFile(path, errno, "read", "");
+  if (S_ISREG(after.st_mode) && !sameContentStamp(file.info, after)) {
+    throw Failure(FailureKind::fileError, "'" + path +
+                                              "' changed while it was being read, so another program is "
+                                              "writing it; the file was not changed: run again once that "
+                                              "program is done");
+  }
+  file.info = after;
+  // Only a regular file is kept open: the read end of a FIFO, held, would
+  // be the reader that the write-back's text goes to, and nobody else's.
+  if (!S_ISREG(after.st_mode)) ::close(std::exchange(file.fd, -1));
+}
+
+// What the write-back has done to the file so far.
+struct Progress {
+  bool touched = false;     // a call that may have changed the file was made
+  std::size_t written = 0;  // bytes the system took, from offset 0 on
+  std::size_t reached = 0;  // bytes from offset 0 on that may differ from the original
 };
 
 // Writes all of `bytes` at the current offset, continuing short writes and
-// retrying interrupted ones. Returns 0 or the error number.
-int writeAll(int fd, std::string_view bytes) {
+// retrying interrupted ones. Returns 0 or the error number. A write that
+// fails takes no byte (a partial one returns its count).
+int writeAll(int fd, std::string_view bytes, Progress& progress) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -60,17 +129,22 @@ int writeAll(int fd, std::string_view bytes) {
       return errno;
     }
     if (n == 0) return EIO;
+    progress.touched = true;
+    progress.written += static_cast<std::size_t>(n);
+    progress.reached = std::max(progress.reached, progress.written);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
 }
 
-// Writes the pieces one after another at the current offset.
-int writePieces(int fd, std::span<const std::string_view> pieces) {
-  constexpr std::size_t kBuffer = std::size_t{256} * 1024;
-  std::string buffer;
+// The size of the buffer that gathers small pieces.
+constexpr std::size_t kBuffer = std::size_t{256} * 1024;
+
+// Writes the pieces one after another at the current offset, small ones
+// gathered in `buffer`, which has room for kBuffer bytes.
+int writePieces(int fd, std::span<const std::string_view> pieces, std::string& buffer, Progress& progress) {
   const auto flush = [&] {
-    const int error = writeAll(fd, buffer);
+    const int error = writeAll(fd, buffer, progress);
     buffer.clear();
     return error;
   };
@@ -79,10 +153,9 @@ int writePieces(int fd, std::span<const std::string_view> pieces) {
       if (int error = flush()) return error;
     }
     if (piece.size() >= kBuffer) {
-      if (int error = writeAll(fd, piece)) return error;
+      if (int error = writeAll(fd, piece, progress)) return error;
       continue;
     }
-    if (buffer.capacity() < kBuffer) buffer.reserve(kBuffer);
     buffer.append(piece);
   }
   return flush();
@@ -96,49 +169,124 @@ int truncateTo(int fd, std::size_t length) {
 }
 
 // Makes room for `length` bytes before anything is overwritten, so that a
-// full disk or a quota shows while the file still holds its old bytes. A file
-// system without the call is written without the reservation.
-int reserve(int fd, std::size_t length) {
+// full disk, a quota or a file size limit shows while the file still holds
+// its old bytes. A file system without the call is written without the
+// reservation.
+int reserve(int fd, std::size_t length, Progress& progress) {
   for (;;) {
-    if (::fallocate(fd, 0, 0, static_cast<off_t>(length)) == 0) return 0;
-    if (errno == EINTR) continue;
-    if (errno == EOPNOTSUPP || errno == ENOSYS) return 0;
-    return errno;
+    if (::fallocate(fd, 0, 0, static_cast<off_t>(length)) == 0) {
+      progress.touched = true;
+      return 0;
+    }
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EOPNOTSUPP || error == ENOSYS) return 0;
+    progress.touched = true;  // a failed reservation may still have grown the file
+    return error;
   }
-}
-
-// Puts the original bytes back over a failed write-back. True when the file
-// holds exactly those bytes again.
-bool restore(int fd, std::string_view original) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-  return writeAll(fd, original) == 0 && truncateTo(fd, original.size()) == 0;
 }
 
 // The steps of the write-back after the open. Returns 0 or the error number
-// of the first step that failed; `touched` tells whether the file may differ
-// from its old bytes by then.
-int overwrite(int fd, bool regular, std::size_t oldSize, std::span<const std::string_view> pieces,
-              bool& touched) {
+// of the first step that failed.
+int overwrite(int fd, bool regular, std::size_t oldSize, std::size_t originalSize,
+              std::span<const std::string_view> pieces, std::string& buffer, Progress& progress) {
   std::size_t size = 0;
   for (const std::string_view piece : pieces) size += piece.size();
   if (regular && size > oldSize) {
-    touched = true;  // a failed reservation may still have grown the file
-    if (int error = reserve(fd, size)) return error;
+    if (int error = reserve(fd, size, progress)) return error;
   }
-  touched = true;
-  if (int error = writePieces(fd, pieces)) return error;
-  if (regular) return truncateTo(fd, size);
-  return 0;
+  if (int error = writePieces(fd, pieces, buffer, progress)) return error;
+  if (!regular) return 0;
+  // From here on, bytes past the new length may be gone.
+  progress.touched = true;
+  progress.reached = std::max(progress.reached, originalSize);
+  return truncateTo(fd, size);
+}
+
+// Puts the first `reached` bytes of the original back and cuts the file to
+// the original's length. Returns 0 or the error number.
+int restore(int fd, std::string_view original, std::size_t reached) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+  Progress ignored;
+  if (int error = writeAll(fd, original.substr(0, std::min(reached, original.size())), ignored)) return error;
+  return truncateTo(fd, original.size());
+}
+
+// True when the file read through `fd` holds exactly `original`.
+bool holdsExactly(int fd, std::string_view original) {
+  std::array<char, std::size_t{64} * 1024> buffer{};
+  std::size_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return at == original.size();
+    const auto got = static_cast<std::size_t>(n);
+    if (got > original.size() - at || std::memcmp(buffer.data(), original.data() + at, got) != 0)
+      return false;
+    at += got;
+  }
+}
+
+// After a failed write-back of a regular file: gives the file its original
+// bytes back when anything was written, checks them, and says what the file
+// holds now. `fd` is the write descriptor, or -1 once it is gone.
+std::string putBack(const std::string& path, int fd, int error, std::string_view original,
+                    const ReadFile& file, const Progress& progress, const SignalHold& signals) {
+  if (!progress.touched) {
+    if (fd >= 0) ::close(fd);
+    return untouched(error);
+  }
+  if (fd < 0) fd = openRetrying(path, O_WRONLY);
+  int failed = fd < 0 ? errno : restore(fd, original, progress.reached);
+  if (fd >= 0 && ::close(fd) != 0 && failed == 0) failed = errno;
+  signals.dropSignalOf(failed);
+  if (failed == 0 && holdsExactly(file.fd, original)) {
+    return "; the file was left as it was (its original bytes were put back and read back intact)" +
+           adviceFor(error);
+  }
+  return "; the file may be damaged: it should hold the " + std::to_string(original.size()) +
+         " bytes it had when read, and they could not be put back (" +
+         (failed != 0 ? std::string(std::strerror(failed)) : std::string("they read back different")) +
+         "): restore it from a copy";
 }
 
 }  // namespace
 
-std::string readTextFile(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) failFile(path, errno, "read", "");
+ReadFile::~ReadFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+void SignalHold::hold() {
+  if (held) return;
+  sigset_t ending;
+  sigfillset(&ending);
+  // Signals that stop, continue or are ignored by default end nothing.
+  for (const int s : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU}) sigdelset(&ending, s);
+  sigprocmask(SIG_BLOCK, &ending, &old);
+  held = true;
+}
+
+void SignalHold::release() {
+  if (!held) return;
+  held = false;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void SignalHold::dropSignalOf(int error) const {
+  const int signal = error == EFBIG ? SIGXFSZ : error == EPIPE ? SIGPIPE : 0;
+  if (!held || signal == 0) return;
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  const timespec now{};
+  sigtimedwait(&one, nullptr, &now);
+}
+
+std::string readTextFile(const std::string& path, ReadFile& file) {
+  const int fd = openLocked(path, file);
   std::string text;
   struct stat info {};
   std::size_t capacity = std::size_t{64} * 1024;
@@ -165,10 +313,10 @@ std::string readTextFile(const std::string& path) {
       size += static_cast<std::size_t>(n);
     }
   } catch (...) {
-    ::close(fd);
+    ::close(std::exchange(file.fd, -1));
     throw;
   }
-  ::close(fd);
+  recordAfterRead(path, file);
   text.resize(size);
   const std::size_t bad = findInvalidUtf8(text);
   if (bad != text.size()) {
@@ -182,47 +330,67 @@ std::string readTextFile(const std::string& path) {
   return text;
 }
 
-void writeTextFile(const std::string& path, std::string_view text, std::string_view original) {
-  writeTextFile(path, std::span<const std::string_view>(&text, 1), original);
+void writeTextFile(const std::string& path, std::string_view text, std::string_view original,
+                   const ReadFile& file, SignalHold& signals) {
+  writeTextFile(path, std::span<const std::string_view>(&text, 1), original, file, signals);
 }
 
 void writeTextFile(const std::string& path, std::span<const std::string_view> pieces,
-                   std::string_view original) {
-  const HeldSignals held;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) failFile(path, errno, "write", "; the file was left as it was");
+                   std::string_view original, const ReadFile& file, SignalHold& signals) {
+  // Taken before the open, so that running out of memory cannot stop the
+  // write-back halfway.
+  std::string buffer;
+  buffer.reserve(kBuffer);
+  int fd = openRetrying(path, O_WRONLY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) {
+      throw Failure(FailureKind::fileError, "cannot write '" + path +
+                                                "': another program removed or moved it during the run; "
+                                                "nothing was written: run again on the file where it is now");
+    }
+    failFile(path, error, "write", untouched(error));
+  }
+  // An open of a regular file never blocks, but one of a FIFO waits for a
+  // reader: signals are held only from here on, so that the wait can still
+  // be interrupted.
+  signals.hold();
 
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  struct stat now {};
+  struct stat asRead {};
+  if (::fstat(fd, &now) != 0 || (S_ISREG(now.st_mode) && ::fstat(file.fd, &asRead) != 0)) {
     const int error = errno;
     ::close(fd);
-    failFile(path, error, "write", "; the file was left as it was");
+    failFile(path, error, "write", untouched(error));
   }
-  const bool regular = S_ISREG(info.st_mode);
-  bool touched = false;
-  int error = overwrite(fd, regular, static_cast<std::size_t>(info.st_size), pieces, touched);
+  const bool regular = S_ISREG(now.st_mode);
+  if (!sameFile(now, file.info) || (regular && !sameContentStamp(asRead, file.info))) {
+    ::close(fd);
+    throw Failure(FailureKind::fileError,
+                  "'" + path +
+                      "' was changed or replaced by another program during the run; it was left as that "
+                      "program left it, and this run's result was not written: run again on the new content");
+  }
+
+  Progress progress;
+  int error = overwrite(fd, regular, static_cast<std::size_t>(now.st_size), original.size(), pieces, buffer,
+                        progress);
   if (error == 0) {
     if (::close(fd) == 0) return;
+    // The descriptor is gone, and the bytes may not have reached the file.
     error = errno;
-    // The descriptor is gone, and the bytes may not have reached the file:
-    // open it once more to put the original back.
-    do {
-      fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    fd = -1;
+    progress.touched = true;
+    progress.reached = std::max(progress.reached, original.size());
   }
-  bool restored = !touched;
-  if (regular && touched && fd >= 0) restored = restore(fd, original);
-  if (fd >= 0) ::close(fd);
+  signals.dropSignalOf(error);
   std::string message = "cannot write '" + path + "': " + std::strerror(error);
-  if (restored) {
-    message += "; the file was left as it was: make room or fix the cause and run again";
-  } else if (!regular) {
-    message += "; it is not a regular file, so part of the text may have reached it";
+  if (regular) {
+    message += putBack(path, fd, error, original, file, progress, signals);
   } else {
-    message += "; the file may be damaged: its original bytes could not be put back";
+    if (fd >= 0) ::close(fd);
+    message += progress.touched ? "; it is not a regular file, so part of the text may have reached it"
+                                : untouched(error);
   }
   throw Failure(FailureKind::fileError, std::move(message));
 }

@@ -2,32 +2,76 @@
 // whole text back out to the same file, in place.
 #pragma once
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace sweep {
 
+// The file as a run read it. For a regular file the descriptor stays open
+// until the run ends: it holds the run's exclusive lock on the file, so that
+// a second run on the same file fails at once instead of tearing it, and the
+// write-back checks against it that nobody else changed the file in the
+// meantime and reads the file back through it after a restore.
+struct ReadFile {
+  int fd = -1;  // -1 once read, for a file that is not regular
+  // What fstat said once the whole file was read.
+  struct stat info {};
+
+  ReadFile() = default;
+  ~ReadFile();
+  ReadFile(const ReadFile&) = delete;
+  ReadFile& operator=(const ReadFile&) = delete;
+};
+
+// Holds every signal whose default action would end the process, from the
+// moment the file is open for writing until the run has said what became of
+// it, so that neither the file nor the report lines held in memory are lost
+// halfway. Held signals act when it is released.
+struct SignalHold {
+  bool held = false;
+  sigset_t old{};
+
+  void hold();
+  void release();
+  // A write that failed with EFBIG or EPIPE raised SIGXFSZ or SIGPIPE against
+  // the process itself; while held, it is dropped, since the failure is
+  // reported as such.
+  void dropSignalOf(int error) const;
+  SignalHold() = default;
+  ~SignalHold() { release(); }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+};
+
 // Reads the file at `path` to its real end (the size the file system reports
 // is only a first guess, so pipes and special files are read whole) and checks
-// that it is well-formed UTF-8. Raises a file error or an invalid-text
-// failure; the bytes come back unchanged.
-std::string readTextFile(const std::string& path);
+// that it is well-formed UTF-8. Before reading it takes a non-blocking
+// exclusive lock through `file`, and fails at once when another run holds
+// one. Raises a file error or an invalid-text failure; the bytes come back
+// unchanged.
+std::string readTextFile(const std::string& path, ReadFile& file);
 
 // Writes `text` to the file at `path`, in place: the same file afterwards
 // (same inode, a symbolic link followed and still a link, hard links see the
-// new bytes, permission bits and owner kept); a new file gets 0666 less the
-// umask. `original` is what the file held when it was read: when any step of
-// the write-back fails, the file is given those bytes back, and the file
-// error says whether that worked. Terminating signals (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT) are held while the write-back runs and act right after it.
-void writeTextFile(const std::string& path, std::string_view text, std::string_view original);
+// new bytes, permission bits and owner kept). `original` and `file` are what
+// readTextFile gave: when the file is no longer the one read (another
+// program changed or replaced it), nothing is written; when any step of the
+// write-back fails, the file is given the original bytes back, and the file
+// error says whether it was untouched, put back and checked, or may be
+// damaged. `signals` is held once the file is open for writing and stays held
+// when this returns; the caller releases it once the run has reported.
+void writeTextFile(const std::string& path, std::string_view text, std::string_view original,
+                   const ReadFile& file, SignalHold& signals);
 
 // The same for a text given as pieces, in order, that stand elsewhere (the
 // stretches of the original that survive a program's cuts), so that the
 // whole new text is never built in memory. Small pieces are gathered in a
 // buffer that stays in the cache, long ones written from where they stand.
 void writeTextFile(const std::string& path, std::span<const std::string_view> pieces,
-                   std::string_view original);
+                   std::string_view original, const ReadFile& file, SignalHold& signals);
 
 }  // namespace sweep

@@ -56,7 +56,16 @@ LineColumn lineColumnAt(std::string_view text, std::size_t at) {
   const std::size_t start = lineStart(text, at);
   const std::size_t line = 1 + static_cast<std::size_t>(std::count(
                                    text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+  // A valid line, the usual case, is counted in one pass: every byte but a
+  // continuation byte begins a character. Only a line holding invalid bytes
+  // is walked character by character, which on a line of many megabytes
+  // would take a second.
+  const std::string_view before = text.substr(start, at - start);
   std::size_t column = 1;
+  if (findInvalidUtf8(before) == before.size()) {
+    for (const char c : before) column += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return {line, column};
+  }
   for (std::size_t i = start; i < at;) {
     const std::size_t length = characterLength(text, i);
     i += length == 0 ? 1 : length;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "tests/models/utf8_model.h"
+
 namespace sweep {
 namespace {
 
@@ -15,6 +19,43 @@ TEST(TextPlace, LineAndColumnCountCharacters) {
   EXPECT_EQ(lineColumnAt(text, 5).column, 2u);  // after the two-byte é
   EXPECT_EQ(lineColumnAt(text, 9).line, 3u);
   EXPECT_EQ(lineColumnAt(text, text.size()).column, 5u);
+}
+
+// The column as defined: characters from the line's start, each byte that
+// begins no valid character counting as one.
+std::size_t modelColumn(std::string_view text, std::size_t at) {
+  const std::size_t lf = text.substr(0, at).rfind('\n');
+  std::size_t column = 1;
+  for (std::size_t i = lf == std::string_view::npos ? 0 : lf + 1; i < at; ++column) {
+    std::size_t length = 1;
+    for (std::size_t n = 1; n <= 4 && i + n <= at; ++n) {
+      if (model::findInvalidUtf8(text.substr(i, n)) == n) {
+        length = n;
+        break;
+      }
+    }
+    i += length;
+  }
+  return column;
+}
+
+TEST(TextPlace, ColumnsAgreeWithTheDefinitionOnRandomLines) {
+  // Valid lines take the one-pass count, lines with invalid bytes the walk.
+  const std::string pieces[] = {"a",    "\n",   "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                "\xFF", "\x80", "\xE2\x82"};
+  std::mt19937 random(12);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 40);
+    const bool valid = round % 2 == 0;
+    for (int k = 0; k < count; ++k) text += pieces[random() % (valid ? 5 : 8)];
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      // Places begin characters.
+      if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+      ASSERT_EQ(lineColumnAt(text, at).column, modelColumn(text, at))
+          << "round " << round << ", offset " << at << ": " << ::testing::PrintToString(text);
+    }
+  }
 }
 
 TEST(TextPlace, ExcerptPutsTheCaretUnderThePlace) {

@@ -1,6 +1,7 @@
 // deadsweep as a user runs it: report lines on standard output, the
-// line-feed limit reported at its place in the file as read, and a small
-// realistic file swept to the expected result.
+// line-feed limit reported at its place in the file as read (and as the
+// cuts before it joined it), and a small realistic file swept to the
+// expected result.
 #include <gtest/gtest.h>
 
 #include "tests/process_support.h"
@@ -37,6 +38,29 @@ TEST(DeadsweepProcess, LineFeedLimitNamesThePlaceInTheFileAsRead) {
           "that line\n"
           "    var o = {\n"
           "    ^\n");
+  EXPECT_EQ(readFile(path), text);
+}
+
+TEST(DeadsweepProcess, ALineFeedLimitOnAStatementJoinedByCutsShowsTheJoinedLine) {
+  // "var o" forms only once the cut of "function dead" joins "va" and "r o".
+  TempDir dir;
+  const std::string path = dir.file("joined.js");
+  const std::string text = "x = 1;\nvafunction dead() {}\nr o = {\n  k: 1 };\no;\n";
+  writeFile(path, text);
+  const ProcessResult r = runProcess(DEADSWEEP_PATH, {path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "function dead was garbage\n");
+  EXPECT_EQ(
+      r.err,
+      "deadsweep: " + path +
+          ":2:1: 'var o' reaches the end of its line before a ';' or '(' outside quotes, so deadsweep "
+          "cannot tell where the statement ends; the file was not changed: end the statement with ';' on "
+          "that line\n"
+          "  vafunction dead() {}\n"
+          "  ^\n"
+          "  the statement stands there only as the text reads after the cuts before it:\n"
+          "  var o = {\n"
+          "  ^\n");
   EXPECT_EQ(readFile(path), text);
 }
 

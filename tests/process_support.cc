@@ -14,10 +14,11 @@
 
 namespace sweep::testing {
 
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args) {
+RunningProcess startProcess(const std::string& program, const std::vector<std::string>& args,
+                            const ChildSetup& setup) {
   int outPipe[2];
   int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -25,8 +26,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     dup2(devNull, 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    close(outPipe[0]);
-    close(errPipe[0]);
+    if (setup) setup();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -36,8 +36,12 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  return {pid, outPipe[0], errPipe[0]};
+}
+
+ProcessResult finishProcess(const RunningProcess& running) {
   ProcessResult result;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{running.out, POLLIN, 0}, {running.err, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0) {
@@ -56,9 +60,15 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     }
   }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  waitpid(running.pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   return result;
+}
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ChildSetup& setup) {
+  return finishProcess(startProcess(program, args, setup));
 }
 
 TempDir::TempDir() {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,29 @@ namespace sweep::testing {
 
 struct ProcessResult {
   int status = -1;  // exit status, or -1 when the process did not exit normally
+  int signal = 0;   // the signal that ended it, or 0
   std::string out;
   std::string err;
 };
 
-// Runs `program` with `args` (argv[1] on), standard input from /dev/null.
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args);
+// Runs in the child between fork and exec, after its standard streams are
+// set up: to limit it or to change what its streams are.
+using ChildSetup = std::function<void()>;
+
+// A program started and not yet waited for.
+struct RunningProcess {
+  int pid = -1;
+  int out = -1;  // read ends of its standard output and error
+  int err = -1;
+};
+
+// Starts `program` with `args` (argv[1] on), standard input from /dev/null.
+RunningProcess startProcess(const std::string& program, const std::vector<std::string>& args,
+                            const ChildSetup& setup = {});
+// Collects what it writes until it ends, and how it ended.
+ProcessResult finishProcess(const RunningProcess& running);
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ChildSetup& setup = {});
 
 // A fresh folder, removed with everything in it when the object dies.
 struct TempDir {

@@ -6,6 +6,7 @@
 // text, never a mix, and the message must say which.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,7 @@ std::string pattern(std::size_t size, char seed) {
 struct Outcome {
   bool failed = false;
   std::string message;
+  bool heldAfter = false;  // signals still held when writeTextFile returned
 };
 
 // `text` cut into pieces of the given sizes in turn, the last one taking
@@ -160,23 +162,29 @@ std::vector<std::string_view> piecesOf(std::string_view text, const std::vector<
   return pieces;
 }
 
-// Writes `text` over a file holding `original` with the plan armed; with
-// `pieceSizes`, as pieces of those sizes.
-Outcome writeBack(const std::string& path, const std::string& text, const std::string& original,
+// Reads the file at `path` as a run does, then writes `text` over it with
+// the plan armed; with `pieceSizes`, as pieces of those sizes. Signals held
+// by the write-back are released only after the outcome is taken, as a run
+// releases them after its report.
+Outcome writeBack(const std::string& path, const std::string& text,
                   const std::vector<std::size_t>& pieceSizes = {}) {
   Outcome outcome;
+  ReadFile file;
+  const std::string original = readTextFile(path, file);
+  SignalHold signals;
   plan.armed = true;
   try {
     if (pieceSizes.empty()) {
-      writeTextFile(path, text, original);
+      writeTextFile(path, text, original, file, signals);
     } else {
-      writeTextFile(path, piecesOf(text, pieceSizes), original);
+      writeTextFile(path, piecesOf(text, pieceSizes), original, file, signals);
     }
   } catch (const Failure& f) {
     outcome.failed = true;
     outcome.message = f.message;
   }
   plan.armed = false;
+  outcome.heldAfter = signals.held;
   return outcome;
 }
 
@@ -213,7 +221,7 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
   const std::string shorter = pattern(6000, 's');
   for (const Call kind : {Call::write, Call::fallocate, Call::ftruncate, Call::close}) {
     for (const int nth : {1, 2, 3}) {
-      for (const int error : {ENOSPC, EIO, EDQUOT}) {
+      for (const int error : {ENOSPC, EIO, EDQUOT, EFBIG}) {
         for (const std::string* text : {&longer, &shorter}) {
           for (const bool asPieces : {false, true}) {
             writeFile(path, original);
@@ -226,11 +234,15 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
                                         " fails with " + std::strerror(error) + ", new text of " +
                                         std::to_string(text->size()) + (asPieces ? " in pieces" : "");
             const Outcome outcome =
-                writeBack(dir.file("sym.txt"), *text, original,
+                writeBack(dir.file("sym.txt"), *text,
                           asPieces ? std::vector<std::size_t>{1, 700, 3000} : std::vector<std::size_t>{});
             if (outcome.failed) {
               EXPECT_NE(outcome.message.find(std::strerror(error)), std::string::npos) << context;
               EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+                  << context << ": " << outcome.message;
+              // A shorter text is not reserved for: its first write is the first change.
+              const bool nothingWritten = nth == 1 && kind == Call::write && text == &shorter;
+              EXPECT_EQ(outcome.message.find("nothing was written") != std::string::npos, nothingWritten)
                   << context << ": " << outcome.message;
               EXPECT_NE(outcome.message.find("sym.txt"), std::string::npos) << context;
               expectFileHolds(original, context);
@@ -266,7 +278,7 @@ TEST_F(WriteBackFault, ShortWritesAndInterruptionsComplete) {
     plan.error = row.error;
     plan.writeLimit = row.writeLimit;
     const std::string context = std::string(callName(row.kind)) + " limit " + std::to_string(row.writeLimit);
-    const Outcome outcome = writeBack(path, text, original);
+    const Outcome outcome = writeBack(path, text);
     EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
     expectFileHolds(text, context);
   }
@@ -287,7 +299,7 @@ TEST_F(WriteBackFault, PiecesReachTheFileInOrder) {
       plan.writeLimit = limit;
       const std::string context =
           "pieces of " + std::to_string(sizes[0]) + "..., write limit " + std::to_string(limit);
-      const Outcome outcome = writeBack(path, text, original, sizes);
+      const Outcome outcome = writeBack(path, text, sizes);
       EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
       expectFileHolds(text, context);
     }
@@ -295,37 +307,143 @@ TEST_F(WriteBackFault, PiecesReachTheFileInOrder) {
 }
 
 TEST_F(WriteBackFault, AFileThatCannotBeRestoredIsReportedAsDamaged) {
-  plan.kind = Call::write;
-  plan.nth = 2;
-  plan.fromNthOn = true;  // the restore's writes fail as well
-  plan.error = EIO;
-  plan.writeLimit = 4096;
-  const Outcome outcome = writeBack(path, pattern(14000, 'd'), original);
-  ASSERT_TRUE(outcome.failed);
-  EXPECT_NE(outcome.message.find("may be damaged"), std::string::npos) << outcome.message;
+  struct Row {
+    Call kind;
+    int nth;
+  };
+  // The restore's writes fail as well; the close after the write-back and
+  // the restore's own close both fail.
+  for (const Row row : {Row{Call::write, 2}, Row{Call::close, 1}}) {
+    writeFile(path, original);
+    plan = FaultPlan{};
+    plan.kind = row.kind;
+    plan.nth = row.nth;
+    plan.fromNthOn = true;
+    plan.error = EIO;
+    plan.writeLimit = 4096;
+    const Outcome outcome = writeBack(path, pattern(14000, 'd'));
+    ASSERT_TRUE(outcome.failed) << callName(row.kind);
+    EXPECT_NE(outcome.message.find("may be damaged: it should hold the 10000 bytes it had when read"),
+              std::string::npos)
+        << callName(row.kind) << ": " << outcome.message;
+    EXPECT_EQ(outcome.message.find("left as it was"), std::string::npos) << outcome.message;
+  }
 }
 
-TEST_F(WriteBackFault, TerminatingSignalsWaitForTheWriteBack) {
+TEST_F(WriteBackFault, ARealFileSizeLimitIsAnOrdinaryFailure) {
+  // A write past the limit fails with EFBIG and raises SIGXFSZ, whose default
+  // action ends the process; the failure must be reported, the signal dropped.
+  struct Row {
+    std::size_t textSize;
+    rlim_t limit;
+  };
+  const Row rows[] = {{14000, 12000}, {9000, 4096}, {9000, 0}};
+  for (const Row& row : rows) {
+    writeFile(path, original);
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit limited = old;
+    limited.rlim_cur = row.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Outcome outcome = writeBack(path, pattern(row.textSize, 'f'));
+    setrlimit(RLIMIT_FSIZE, &old);
+    const std::string context = std::to_string(row.textSize) + " bytes, limit " + std::to_string(row.limit);
+    EXPECT_TRUE(outcome.failed) << context;
+    EXPECT_NE(outcome.message.find("File too large; the file was left as it was"), std::string::npos)
+        << context << ": " << outcome.message;
+    EXPECT_NE(outcome.message.find("ulimit -f"), std::string::npos) << outcome.message;
+    expectFileHolds(original, context);
+  }
+}
+
+TEST_F(WriteBackFault, SignalsThatEndTheProcessWaitForTheRun) {
   static volatile std::sig_atomic_t arrived = 0;
   static bool arrivedDuringWriteBack = false;
-  arrived = 0;
-  arrivedDuringWriteBack = false;
-  struct sigaction action {};
-  struct sigaction old {};
-  action.sa_handler = [](int) { arrived = 1; };
-  sigaction(SIGTERM, &action, &old);
-  plan.writeLimit = 4096;
-  plan.onCall = [](Call kind) {
-    if (arrived != 0) arrivedDuringWriteBack = true;
-    if (kind == Call::write && plan.seen[Call::write] == 0) raise(SIGTERM);
+  static int sent = 0;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                           SIGXCPU, SIGXFSZ, SIGPIPE, SIGRTMIN}) {
+    writeFile(path, original);
+    plan = FaultPlan{};
+    arrived = 0;
+    arrivedDuringWriteBack = false;
+    sent = signal;
+    struct sigaction action {};
+    struct sigaction old {};
+    action.sa_handler = [](int) { arrived = 1; };
+    sigaction(signal, &action, &old);
+    plan.writeLimit = 4096;
+    plan.onCall = [](Call kind) {
+      if (arrived != 0) arrivedDuringWriteBack = true;
+      if (kind == Call::write && plan.seen[Call::write] == 0) raise(sent);
+    };
+    const std::string text = pattern(14000, 't');
+    const Outcome outcome = writeBack(path, text);
+    sigaction(signal, &old, nullptr);
+    const std::string context = strsignal(signal);
+    EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
+    EXPECT_FALSE(arrivedDuringWriteBack) << context << " acted while the file was half written";
+    EXPECT_TRUE(outcome.heldAfter) << context << " would act before the run has reported";
+    EXPECT_EQ(arrived, 1) << context << " was not delivered once released";
+    expectFileHolds(text, context);
+  }
+}
+
+TEST_F(WriteBackFault, AFileChangedSinceItWasReadIsLeftToTheOtherWriter) {
+  struct Row {
+    const char* change;
+    void (*make)(const std::string& file, const std::string& other);
   };
-  const std::string text = pattern(14000, 't');
-  const Outcome outcome = writeBack(path, text, original);
-  sigaction(SIGTERM, &old, nullptr);
-  EXPECT_FALSE(outcome.failed) << outcome.message;
-  EXPECT_FALSE(arrivedDuringWriteBack) << "the signal acted while the file was half written";
-  EXPECT_EQ(arrived, 1) << "the held signal was not delivered after the write-back";
-  expectFileHolds(text, "signal");
+  const Row rows[] = {
+      {"appended to",
+       [](const std::string& file, const std::string&) {
+         const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(::write(fd, "more\n", 5), 5);
+         ::close(fd);
+       }},
+      {"given a new time",
+       [](const std::string& file, const std::string&) {
+         const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+       }},
+      {"replaced by a rename",
+       [](const std::string& file, const std::string& other) {
+         writeFile(other, "the other program's file\n");
+         ASSERT_EQ(rename(other.c_str(), file.c_str()), 0);
+       }},
+  };
+  for (const Row& row : rows) {
+    writeFile(path, original);
+    ReadFile file;
+    const std::string asRead = readTextFile(path, file);
+    row.make(path, dir.file("other.txt"));
+    const std::string theirs = readFile(path);
+    SignalHold signals;
+    std::string message;
+    try {
+      writeTextFile(path, pattern(20, 'x'), asRead, file, signals);
+    } catch (const Failure& f) {
+      message = f.message;
+    }
+    EXPECT_NE(message.find("was changed or replaced by another program during the run; it was left as that "
+                           "program left it"),
+              std::string::npos)
+        << row.change << ": " << message;
+    EXPECT_TRUE(readFile(path) == theirs) << row.change << ": the other program's change was lost";
+  }
+}
+
+TEST_F(WriteBackFault, ASecondReadOfALockedFileFailsAtOnce) {
+  ReadFile first;
+  readTextFile(path, first);
+  ReadFile second;
+  std::string message;
+  try {
+    readTextFile(path, second);
+  } catch (const Failure& f) {
+    message = f.message;
+  }
+  EXPECT_EQ(message, "another run is rewriting '" + path +
+                         "'; the file was not changed: let that run end, then run again");
 }
 
 TEST_F(WriteBackFault, AFileThatCannotBeOpenedIsLeftAlone) {
@@ -336,7 +454,8 @@ TEST_F(WriteBackFault, AFileThatCannotBeOpenedIsLeftAlone) {
   plan.armed = true;
   std::string message;
   try {
-    readTextFile(path);
+    ReadFile file;
+    readTextFile(path, file);
   } catch (const Failure& f) {
     message = f.message;
   }
@@ -347,7 +466,7 @@ TEST_F(WriteBackFault, AFileThatCannotBeOpenedIsLeftAlone) {
   plan.kind = Call::open;
   plan.nth = 1;
   plan.error = EACCES;
-  const Outcome outcome = writeBack(path, pattern(20, 'n'), original);
+  const Outcome outcome = writeBack(path, pattern(20, 'n'));
   EXPECT_TRUE(outcome.failed);
   EXPECT_NE(outcome.message.find("Permission denied; the file was left as it was"), std::string::npos)
       << outcome.message;
@@ -359,7 +478,8 @@ TEST_F(WriteBackFault, ReadingIgnoresAWrongReportedSize) {
     plan = FaultPlan{};
     plan.fakeSize = size;
     plan.armed = true;
-    const std::string text = readTextFile(path);
+    ReadFile file;
+    const std::string text = readTextFile(path, file);
     plan.armed = false;
     EXPECT_TRUE(text == original) << "reported size " << size;
   }
