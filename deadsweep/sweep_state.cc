@@ -1,0 +1,66 @@
+// One cut: the window's tokens and candidates taken away and added anew,
+// and the probes that crossed the seam run again.
+#include "deadsweep/sweep_state.h"
+
+namespace sweep {
+
+void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c, NameState& n,
+                              bool firstScan) {
+  if (c.token && kind == Kind::vars) {
+    probes.probe(c, n);
+    if (!firstScan) probes.markBlock(position);
+  }
+  candidates.enter(kind, position, c, n, firstScan);
+  if (!firstScan) touched.push_back(c.name);
+}
+
+void SweepState::forgetCandidate(const CandidateIndex::Entry& e) {
+  const CandidateState& c = e.state;
+  NameState& n = names.states[c.name];
+  CandidateIndex::forget(e, n);
+  VarProbes::addCounts(n, c.probe, -1);
+  if (c.probe != Probe::none) probes.markBlock(e.position);
+  touched.push_back(c.name);
+}
+
+void SweepState::cut(std::size_t s, std::size_t e) {
+  // No token, candidate or look-back outside the window changes.
+  window.around(live, s, e, names.longest);
+  names.countTokens(window.before.bytes, -1, &touched);
+  // Candidates stand at live bytes only: dead stretches, which can be
+  // long, are not looked at.
+  for (const auto& [begin, end] : window.stretches) {
+    for (const Kind kind : kKinds) {
+      candidates.of(kind).eraseRange(begin, end,
+                                     [&](const CandidateIndex::Entry& gone) { forgetCandidate(gone); });
+    }
+  }
+
+  live.cut(s, e);
+  probes.forgetPaths();
+
+  const Piece& after = window.after;
+  names.countTokens(after.bytes, 1, &touched);
+  newNames.clear();
+  for (const Kind kind : kKinds) {
+    for (const Candidate& c : window.found[index(kind)]) {
+      bool added = false;
+      const std::uint32_t id = names.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
+      if (added) newNames.push_back(id);
+      addCandidate(kind, after.positionOf(c.begin),
+                   {.nameEnd = after.positionOf(c.nameEnd - 1) + 1,
+                    .name = id,
+                    .kind = kind,
+                    .declaration = c.declaration,
+                    .token = c.token},
+                   names.states[id], false);
+    }
+  }
+  // A name first met at the seam: its tokens were not counted before.
+  if (!newNames.empty()) names.recount(newNames, live.liveBytes());
+
+  probes.reprobeAcross(s, window.from, candidates.of(Kind::vars), names, touched);
+  probes.refreshBlocks(candidates.of(Kind::vars));
+}
+
+}  // namespace sweep
