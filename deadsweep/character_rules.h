@@ -57,4 +57,14 @@ constexpr std::array<unsigned char, 4> kStatementScanStops = {kSemicolon, kLineF
 constexpr std::array<unsigned char, 5> kProbeStops = {kSemicolon, kOpeningParenthesis, kLineFeed,
                                                       kDoubleQuote, kApostrophe};
 
+// A scan that skips to its stops must stop at both quotes, or it would skip
+// the start of a quoted stretch.
+template <std::size_t N>
+constexpr bool stopsAtBothQuotes(const std::array<unsigned char, N>& stops) {
+  return std::count(stops.begin(), stops.end(), kDoubleQuote) == 1 &&
+         std::count(stops.begin(), stops.end(), kApostrophe) == 1;
+}
+static_assert(stopsAtBothQuotes(kBraceScanStops) && stopsAtBothQuotes(kStatementScanStops) &&
+              stopsAtBothQuotes(kProbeStops));
+
 }  // namespace sweep

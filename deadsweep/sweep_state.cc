@@ -23,6 +23,10 @@ void SweepState::forgetCandidate(const CandidateIndex::Entry& e) {
   touched.push_back(c.name);
 }
 
+// The order matters: the window and what goes are read from the live text
+// as it is; the probes of what comes, and the re-runs, walk the live text as
+// the cut leaves it, with no path remembered from before it; and a name new
+// at the seam is recounted only once all that comes is entered.
 void SweepState::cut(std::size_t s, std::size_t e) {
   // No token, candidate or look-back outside the window changes.
   window.around(live, s, e, names.longest);

@@ -4,6 +4,7 @@
 // and on every short text over a small alphabet of pieces.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,30 @@ TEST(FastPasses, AgreeWithTheReferenceOnLargeTexts) {
     ASSERT_TRUE(fast == model) << "round " << round << "\n  fast " << show(fast) << "\n  model "
                                << show(model);
   }
+}
+
+TEST(FastPasses, AgreeWithTheReferenceOnATextOfManyThousandsOfNames) {
+  // Thousands of function and var names, so that ids run far past the first
+  // chunk of name states and the name table's first size. A few vars go
+  // unused in the second pass, the function only they use in the third, and
+  // the var only that function uses in the fourth; they are spread over the
+  // text so that cuts fall among names entered early and late.
+  std::mt19937_64 rng(41);
+  std::string input = "function unused(){}\n";
+  std::string uses;
+  for (int i = 0; i < 1800; ++i) {
+    const std::string n = std::to_string(i);
+    std::string piece = "function f#(a) { return a + w#; }\nvar v# = f#;\nvar w# = #;\n";
+    for (std::size_t at = piece.find('#'); at != std::string::npos; at = piece.find('#', at))
+      piece.replace(at, 1, n);
+    input += piece;
+    if (rng() % 300 != 0) uses.append("v").append(n).append(";");
+  }
+  input += uses + "\n";
+  const Outcome fast = reference::outcomeOf(sweepText, input);
+  const Outcome model = reference::outcomeOf(reference::sweepText, input);
+  EXPECT_NE(fast.report.find("var w"), std::string::npos) << "no cut in the last pass";
+  EXPECT_TRUE(fast == model) << "fast " << show(fast) << "\n  model " << show(model);
 }
 
 // Every text of up to kLength pieces over one alphabet.
