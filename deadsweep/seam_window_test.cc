@@ -1,7 +1,9 @@
 // The seam window against a full recount: on random texts and random cuts,
 // what the sweep keeps after a cut (the tokens and candidates it had, less
 // those of the window as it was, plus those of the window as it is now)
-// must be what a count of the whole new live text finds. Every cut starts
+// must be what a count of the whole new live text finds; so must the count
+// of every word, kept the same way with the window that passes every word
+// it counts. Every cut starts
 // at a candidate's keyword and ends after an ASCII byte or at the end, as
 // the passes' cuts do.
 #include "deadsweep/seam_window.h"
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "deadsweep/scans.h"
+#include "deadsweep/word_counts.h"
 #include "tests/models/text_scan_model.h"
 #include "tests/random_javascript.h"
 
@@ -89,6 +92,10 @@ TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
     FullCount kept = countWhole(live);
     std::size_t longest = 0;
     for (const Seen& c : kept.candidates) longest = std::max(longest, std::get<3>(c).size());
+    // Every other round, every word's count is kept too.
+    const bool everyWord = round % 2 == 1;
+    WordCounts words;
+    if (everyWord) words.make(live.liveBytes());
     SeamWindow window;
     for (int cuts = 0; cuts < 12 && !kept.candidates.empty(); ++cuts) {
       // From a random candidate, through the brace scan's end or a random
@@ -106,7 +113,8 @@ TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
         });
         if (!ends.empty()) e = ends[rng() % ends.size()];
       }
-      window.around(live, s, e, longest);
+      window.around(live, s, e, everyWord ? std::max(longest, WordCounts::kLongest) : longest);
+      if (everyWord) words.add(window.before.bytes, -1);
 
       // What the sweep keeps: the window's tokens and candidates taken away...
       addTokens(kept.tokens, window.before.bytes, -1);
@@ -118,6 +126,7 @@ TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
       live.cut(s, e);
       // ...and those of the window as it is now added.
       addTokens(kept.tokens, window.after.bytes, 1);
+      if (everyWord) words.add(window.after.bytes, 1);
       const Piece& after = window.after;
       for (const Kind kind : kKinds) {
         for (const Candidate& c : window.found[index(kind)]) {
@@ -141,6 +150,19 @@ TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
         ++failures;
         ADD_FAILURE() << where << ": token counts differ";
         break;
+      }
+      if (everyWord) {
+        std::map<std::string, long long> counted = whole.tokens;
+        for (const auto& [token, n] : kept.tokens) counted.try_emplace(token, 0);  // and those now gone
+        for (const auto& [token, n] : counted) {
+          if (token.size() > WordCounts::kLongest) continue;
+          if (words.of(token) != n) {
+            ++failures;
+            ADD_FAILURE() << where << ": word " << token << " counted " << words.of(token) << ", stands "
+                          << n;
+            break;
+          }
+        }
       }
       // Names first met at the seam are counted whole by the sweep.
       for (const Seen& c : kept.candidates) longest = std::max(longest, std::get<3>(c).size());

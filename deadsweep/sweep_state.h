@@ -17,6 +17,7 @@
 #include "deadsweep/name_index.h"
 #include "deadsweep/seam_window.h"
 #include "deadsweep/var_probes.h"
+#include "deadsweep/word_counts.h"
 
 namespace sweep {
 
@@ -43,6 +44,8 @@ struct SweepState {
  private:
   SeamWindow window;                    // room kept from one cut to the next
   std::vector<std::uint32_t> newNames;  // names first met at a seam
+  std::vector<std::uint32_t> longNewNames;
+  WordCounts words;  // made when a seam first forms a name
 
   // Enters a candidate of `kind`, `n` being the state of its name in
   // whichever index holds it, and probes it if it is a declaring var token.

@@ -101,6 +101,30 @@ TEST(FastPasses, AgreeWithTheReferenceOnATextOfManyThousandsOfNames) {
   EXPECT_TRUE(fast == model) << "fast " << show(fast) << "\n  model " << show(model);
 }
 
+TEST(FastPasses, AgreeWithTheReferenceWhereEveryCutFormsANewName) {
+  // Each cut glues the words on either side of it into a name the text
+  // never held, which is then counted from the counts of every word: lines
+  // like "var x1function f1(){}y1 = 1;", where the names' numbers make some
+  // of the new names equal to words elsewhere, of varied lengths up to past
+  // the longest word counted.
+  std::mt19937_64 rng(43);
+  for (int round = 0; round < 20; ++round) {
+    std::string input;
+    for (int i = 0; i < 120; ++i) {
+      const std::string x = std::string(rng() % 3 == 0 ? 40 : 1, 'x') + std::to_string(rng() % 30);
+      const std::string y = "y" + std::to_string(rng() % 30);
+      input += "var " + x;
+      input += "function f";
+      input += std::to_string(i) + "(){}" + y + " = 1;\n";
+      if (rng() % 4 == 0) input += x + y + ";\n";
+    }
+    const Outcome fast = reference::outcomeOf(sweepText, input);
+    const Outcome model = reference::outcomeOf(reference::sweepText, input);
+    ASSERT_TRUE(fast == model) << "input [" << input << "]\n  fast " << show(fast) << "\n  model "
+                               << show(model);
+  }
+}
+
 // Every text of up to kLength pieces over one alphabet.
 void checkEveryText(const std::vector<std::string>& alphabet, int length) {
   std::vector<std::size_t> digits;
