@@ -88,10 +88,13 @@ TEST(FastPasses, AgreeWithTheReferenceOnATextOfManyThousandsOfNames) {
   std::string uses;
   for (int i = 0; i < 1800; ++i) {
     const std::string n = std::to_string(i);
-    std::string piece = "function f#(a) { return a + w#; }\nvar v# = f#;\nvar w# = #;\n";
-    for (std::size_t at = piece.find('#'); at != std::string::npos; at = piece.find('#', at))
-      piece.replace(at, 1, n);
-    input += piece;
+    input.append("function f")
+        .append(n)
+        .append("(a) { return a + w")
+        .append(n)
+        .append("; }\nvar v")
+        .append(n);
+    input.append(" = f").append(n).append(";\nvar w").append(n).append(" = ").append(n).append(";\n");
     if (rng() % 300 != 0) uses.append("v").append(n).append(";");
   }
   input += uses + "\n";
@@ -105,18 +108,20 @@ TEST(FastPasses, AgreeWithTheReferenceWhereEveryCutFormsANewName) {
   // Each cut glues the words on either side of it into a name the text
   // never held, which is then counted from the counts of every word: lines
   // like "var x1function f1(){}y1 = 1;", where the names' numbers make some
-  // of the new names equal to words elsewhere, of varied lengths up to past
-  // the longest word counted.
+  // of the new names equal to words elsewhere.
   std::mt19937_64 rng(43);
   for (int round = 0; round < 20; ++round) {
     std::string input;
     for (int i = 0; i < 120; ++i) {
-      const std::string x = std::string(rng() % 3 == 0 ? 40 : 1, 'x') + std::to_string(rng() % 30);
-      const std::string y = "y" + std::to_string(rng() % 30);
-      input += "var " + x;
-      input += "function f";
-      input += std::to_string(i) + "(){}" + y + " = 1;\n";
-      if (rng() % 4 == 0) input += x + y + ";\n";
+      // Names of one to eighty-odd bytes: some longer than any word counted.
+      const std::size_t xs[] = {1, 1, 40, 80};
+      std::string x(xs[rng() % 4], 'x');
+      x.append(std::to_string(rng() % 30));
+      std::string y("y");
+      y.append(std::to_string(rng() % 30));
+      input.append("var ").append(x).append("function f").append(std::to_string(i)).append("(){}");
+      input.append(y).append(" = 1;\n");
+      if (rng() % 4 == 0) input.append(x).append(y).append(";\n");
     }
     const Outcome fast = reference::outcomeOf(sweepText, input);
     const Outcome model = reference::outcomeOf(reference::sweepText, input);
