@@ -1,6 +1,9 @@
 // findDeclarations: every place where "function" or "var" is followed by one
 // blank and a name, scanned left to right without looking at the language:
-// a keyword inside a comment, a string or a longer word counts too.
+// a keyword inside a comment, a string or a longer word counts too. The
+// search as the rules state it, for the reference model in tests/models only
+// (library sweep_deadsweep_rules): the fast passes find the same places with
+// forEachCandidate of text_scan.h.
 #pragma once
 
 #include <cstddef>

@@ -107,6 +107,7 @@ TEST(VarPass, Table) {
 }
 
 TEST(Sweep, PassesDependOnEachOther) {
+  const std::string kLong(25, 'L');
   const Row rows[] = {
       {"a var used only in a removed function goes in the var pass", Run::sweep,
        "var x = 1;\nfunction f(){ x; }\n", "", "function f was garbage\nvar x was garbage\n"},
@@ -115,6 +116,16 @@ TEST(Sweep, PassesDependOnEachOther) {
        "var c was garbage\nfunction h was garbage\nvar a was garbage\n"},
       {"a seam merges tokens into a new use", Run::sweep, "abfunction f(){}c;\nfunction abc(){}",
        "abc;\nfunction abc(){}", "function f was garbage\n"},
+      {"a name formed at a seam counts only the words that stand: x0y0's use went with g", Run::sweep,
+       "var a0function h0(){}b0 = 1;\nfunction g(){ x0y0; }\nvar x0function f0(){}y0 = 1;\na0b0;\n",
+       "var a0b0 = 1;\na0b0;\n",
+       "function h0 was garbage\nfunction g was garbage\nfunction f0 was garbage\nvar x0y0 was garbage\n"},
+      {"a word longer than the longest name, next to a cut, is counted whole once every word is", Run::sweep,
+       "var a0function h0(){}b0 = 1;\na0b0;\n" + kLong + "function g(){}Z;\nvar function f6(){}" + kLong +
+           "function = 1;\n",
+       "var a0b0 = 1;\na0b0;\n" + kLong + "Z;\n",
+       "function h0 was garbage\nfunction g was garbage\nfunction f6 was garbage\nvar " + kLong +
+           "function was garbage\n"},
       {"a quote escaped across the seam", Run::sweep, "var s = '\\var x=1;'(;", "",
        "var x was garbage\nvar s was garbage\n"},
   };

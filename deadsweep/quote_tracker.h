@@ -4,6 +4,8 @@
 // template strings, no regular-expression literals.
 #pragma once
 
+#include "deadsweep/character_rules.h"
+
 namespace sweep {
 
 struct QuoteTracker {
@@ -14,14 +16,14 @@ struct QuoteTracker {
   // quotes; the opening quote does, the closing one does not.
   bool outside(unsigned char b) {
     if (openQuote == 0) {
-      if (b == '"' || b == '\'') openQuote = b;
+      if (isQuote(b)) openQuote = b;
       return true;
     }
     if (escape) {
       escape = false;
     } else if (b == openQuote) {
       openQuote = 0;
-    } else if (b == '\\') {
+    } else if (b == kBackslash) {
       escape = true;
     }
     return false;

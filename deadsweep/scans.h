@@ -1,7 +1,7 @@
-// The character scans of the removal passes: where a cut starts, where the
-// brace scan and the statement scan end it, and the side-effect probe. The
-// scans walk a cursor, so the same code runs over a plain text and over the
-// live bytes of a text with cuts marked in it.
+// The character scans of the removal passes: where the brace scan and the
+// statement scan end a cut, and the line-feed failure. The scans walk a
+// cursor, so the same code runs over a plain text and over the live bytes of
+// a text with cuts marked in it.
 //
 // A cursor has: bool done(), unsigned char byte(), std::size_t position()
 // (of the current byte; the end of the text when done) and void advance().
@@ -41,7 +41,7 @@ void skipToWhatMatters(Cursor& c, const QuoteTracker& quotes, const std::array<u
     if (quotes.openQuote == 0) {
       c.skipToAny(outside);
     } else if (!quotes.escape) {
-      c.skipToAny(std::array<unsigned char, 2>{quotes.openQuote, '\\'});
+      c.skipToAny(std::array<unsigned char, 2>{quotes.openQuote, kBackslash});
     }
   }
 }
@@ -51,7 +51,7 @@ void skipToWhatMatters(Cursor& c, const QuoteTracker& quotes, const std::array<u
 template <class Cursor>
 std::size_t endAfterStop(Cursor& c) {
   c.advance();
-  if (!c.done() && c.byte() == '\n') c.advance();
+  if (!c.done() && c.byte() == kLineFeed) c.advance();
   return c.position();
 }
 
@@ -64,14 +64,14 @@ std::size_t braceScanEnd(Cursor c) {
   bool opened = false;
   long long depth = 0;
   for (; !c.done(); c.advance()) {
-    skipToWhatMatters(c, quotes, std::array<unsigned char, 4>{'{', '}', '"', '\''});
+    skipToWhatMatters(c, quotes, kBraceScanStops);
     if (c.done()) break;
     const unsigned char b = c.byte();
     if (!quotes.outside(b)) continue;
-    if (b == '{') {
+    if (b == kOpeningBrace) {
       opened = true;
       ++depth;
-    } else if (b == '}') {
+    } else if (b == kClosingBrace) {
       --depth;
     }
     if (opened && depth == 0) return endAfterStop(c);
@@ -87,33 +87,14 @@ template <class Cursor, class OnLineFeed>
 std::size_t statementScanEnd(Cursor c, OnLineFeed&& atLineFeed) {
   QuoteTracker quotes;
   for (; !c.done(); c.advance()) {
-    skipToWhatMatters(c, quotes, std::array<unsigned char, 4>{';', '\n', '"', '\''});
+    skipToWhatMatters(c, quotes, kStatementScanStops);
     if (c.done()) break;
     const unsigned char b = c.byte();
     if (!quotes.outside(b)) continue;
-    if (b == ';') return endAfterStop(c);
-    if (b == '\n') atLineFeed();
+    if (b == kSemicolon) return endAfterStop(c);
+    if (b == kLineFeed) atLineFeed();
   }
   return c.position();
 }
-
-// The first place in the whole text where `hit` stands and is not directly
-// followed by a name byte. It may lie before the declaration that asked,
-// inside a longer word, a string or a comment.
-std::size_t removalStart(std::string_view text, std::string_view hit);
-
-inline std::size_t functionRemovalEnd(std::string_view text, std::size_t start) {
-  return braceScanEnd(ViewCursor{text, start});
-}
-
-inline std::size_t statementRemovalEnd(std::string_view text, std::size_t start, std::string_view hit) {
-  return statementScanEnd(ViewCursor{text, start}, [&] { failAtLineFeed(hit, start); });
-}
-
-// True when an opening parenthesis outside quotes comes before the first
-// semicolon outside quotes in `post`; false at a semicolon or the end. A line
-// feed outside quotes first raises the input-limit failure for `hit`, placed
-// at `at` (the declaration's offset in the text).
-bool hasPossibleSideEffect(std::string_view post, std::string_view hit, std::size_t at);
 
 }  // namespace sweep

@@ -1,13 +1,12 @@
 // The quote tracker and the three scans that rely on it: where a cut starts
 // and ends, and what the side-effect probe says.
-#include "deadsweep/scans.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/failure.h"
 #include "deadsweep/quote_tracker.h"
+#include "deadsweep/rule_scans.h"
 
 namespace sweep {
 namespace {

@@ -6,16 +6,11 @@
 #include <string_view>
 
 #include "common/utf8.h"
+#include "deadsweep/character_rules.h"
 
 namespace sweep {
 
 bool wordCharacter(char32_t codePoint);
-
-// The 63 ASCII bytes A-Z, a-z, 0-9 and "_" that declared names are made of.
-// Within ASCII they are exactly the word characters.
-constexpr bool isNameByte(unsigned char b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
-}
 
 // True when the byte at `at` begins a word character (decoded whole).
 inline bool wordCharacterAt(std::string_view text, std::size_t at) {

@@ -1,6 +1,9 @@
 // findWordOccurrences: every place where a name stands as a whole word, that
 // is with a word boundary on both sides, neighbours decoded as whole code
-// points. Strings and comments count like code.
+// points. Strings and comments count like code. The search as the rules
+// state it, for the reference model in tests/models only (library
+// sweep_deadsweep_rules): the fast passes count the same occurrences as the
+// tokens of text_scan.h.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // and on every short text over a small alphabet of pieces.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,59 @@ TEST(FastPasses, AgreeWithTheReferenceOnLargeTexts) {
     const Outcome fast = reference::outcomeOf(sweepText, input);
     const Outcome model = reference::outcomeOf(reference::sweepText, input);
     ASSERT_TRUE(fast == model) << "round " << round << "\n  fast " << show(fast) << "\n  model "
+                               << show(model);
+  }
+}
+
+TEST(FastPasses, AgreeWithTheReferenceOnATextOfManyThousandsOfNames) {
+  // Thousands of function and var names, so that ids run far past the first
+  // chunk of name states and the name table's first size. A few vars go
+  // unused in the second pass, the function only they use in the third, and
+  // the var only that function uses in the fourth; they are spread over the
+  // text so that cuts fall among names entered early and late.
+  std::mt19937_64 rng(41);
+  std::string input = "function unused(){}\n";
+  std::string uses;
+  for (int i = 0; i < 1800; ++i) {
+    const std::string n = std::to_string(i);
+    input.append("function f")
+        .append(n)
+        .append("(a) { return a + w")
+        .append(n)
+        .append("; }\nvar v")
+        .append(n);
+    input.append(" = f").append(n).append(";\nvar w").append(n).append(" = ").append(n).append(";\n");
+    if (rng() % 300 != 0) uses.append("v").append(n).append(";");
+  }
+  input += uses + "\n";
+  const Outcome fast = reference::outcomeOf(sweepText, input);
+  const Outcome model = reference::outcomeOf(reference::sweepText, input);
+  EXPECT_NE(fast.report.find("var w"), std::string::npos) << "no cut in the last pass";
+  EXPECT_TRUE(fast == model) << "fast " << show(fast) << "\n  model " << show(model);
+}
+
+TEST(FastPasses, AgreeWithTheReferenceWhereEveryCutFormsANewName) {
+  // Each cut glues the words on either side of it into a name the text
+  // never held, which is then counted from the counts of every word: lines
+  // like "var x1function f1(){}y1 = 1;", where the names' numbers make some
+  // of the new names equal to words elsewhere.
+  std::mt19937_64 rng(43);
+  for (int round = 0; round < 20; ++round) {
+    std::string input;
+    for (int i = 0; i < 120; ++i) {
+      // Names of one to eighty-odd bytes: some longer than any word counted.
+      const std::size_t xs[] = {1, 1, 40, 80};
+      std::string x(xs[rng() % 4], 'x');
+      x.append(std::to_string(rng() % 30));
+      std::string y("y");
+      y.append(std::to_string(rng() % 30));
+      input.append("var ").append(x).append("function f").append(std::to_string(i)).append("(){}");
+      input.append(y).append(" = 1;\n");
+      if (rng() % 4 == 0) input.append(x).append(y).append(";\n");
+    }
+    const Outcome fast = reference::outcomeOf(sweepText, input);
+    const Outcome model = reference::outcomeOf(reference::sweepText, input);
+    ASSERT_TRUE(fast == model) << "input [" << input << "]\n  fast " << show(fast) << "\n  model "
                                << show(model);
   }
 }

@@ -3,8 +3,9 @@
 // starts on the text that the cut left.
 #include "tests/models/reference_passes.h"
 
+#include "deadsweep/character_rules.h"
 #include "deadsweep/declarations.h"
-#include "deadsweep/scans.h"
+#include "deadsweep/rule_scans.h"
 #include "deadsweep/word_occurrences.h"
 
 namespace sweep::reference {
@@ -30,11 +31,11 @@ std::string cut(std::string_view text, std::size_t start, std::size_t end, std::
 // One walk of the function pass: the text after its first cut, or nothing
 // to cut.
 bool cutFirstUnusedFunction(std::string& text, RunLog& log) {
-  for (const Declaration& d : findDeclarations(text, "function")) {
+  for (const Declaration& d : findDeclarations(text, keywordOf(Kind::functions))) {
     long long definitions = 0;
     long long uses = 0;
     for (const WordOccurrence& o : findWordOccurrences(text, d.name)) {
-      if (endsWith(o.pre, "function ")) {
+      if (endsWith(o.pre, prefixOf(Kind::functions))) {
         ++definitions;
       } else {
         ++uses;
@@ -55,10 +56,11 @@ bool cutFirstUnusedFunction(std::string& text, RunLog& log) {
 }
 
 bool cutFirstUnusedVar(std::string& text, RunLog& log) {
-  for (const Declaration& d : findDeclarations(text, "var")) {
+  for (const Declaration& d : findDeclarations(text, keywordOf(Kind::vars))) {
     long long uses = 0;
     for (const WordOccurrence& o : findWordOccurrences(text, d.name)) {
-      if (!endsWith(o.pre, "var ") || hasPossibleSideEffect(o.post, d.hit, o.begin - 4)) ++uses;
+      const std::string_view prefix = prefixOf(Kind::vars);
+      if (!endsWith(o.pre, prefix) || hasPossibleSideEffect(o.post, d.hit, o.begin - prefix.size())) ++uses;
     }
     if (uses != 0) continue;
     const std::size_t start = removalStart(text, d.hit);

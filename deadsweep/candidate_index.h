@@ -1,0 +1,90 @@
+// CandidateIndex: every candidate (keyword, blank, name) of the live text,
+// per kind, in blocks by position, and per name where its candidates and its
+// declarations stand, for the two questions a walk asks of a name: where its
+// first declaration is (the walk's order) and where its first candidate is
+// (the cut's start).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "deadsweep/character_rules.h"
+#include "deadsweep/name_index.h"
+#include "deadsweep/position_blocks.h"
+
+namespace sweep {
+
+// What the probe of a declaring var token says.
+enum class Probe : unsigned char { none, noEffect, effect, fails };
+
+// Words first, then the small fields, so that nothing is padded: there is
+// one of these for every candidate of the text.
+struct CandidateState {
+  std::size_t nameEnd = 0;    // position right after the name's last byte
+  std::size_t decidedAt = 0;  // the byte that decided the probe, or the text size
+  std::uint32_t name = 0;
+  Kind kind = Kind::functions;
+  bool declaration = false;
+  bool token = false;
+  Probe probe = Probe::none;
+};
+
+struct CandidateIndex {
+  using Blocks = PositionBlocks<CandidateState>;
+  using Entry = Blocks::Entry;
+  Blocks byKind[2];
+
+  // For positions below `textSize`.
+  explicit CandidateIndex(std::size_t textSize) : byKind{Blocks(textSize), Blocks(textSize)} {}
+
+  Blocks& of(Kind kind) { return byKind[index(kind)]; }
+
+  // Whether a candidate of `kind` named `id` (a declaration, with
+  // `declaration`) stands at `position` now.
+  bool stands(Kind kind, std::uint32_t id, bool declaration, std::size_t position) {
+    const Entry* e = of(kind).find(position);
+    return e != nullptr && e->state.name == id && (!declaration || e->state.declaration);
+  }
+
+  // The first declaration and the first candidate of `kind` named `id`,
+  // whose state is `n`; it has one.
+  std::size_t firstDeclaration(NameState& n, Kind kind, std::uint32_t id) {
+    return n.declarations[index(kind)].front([&](std::size_t p) { return stands(kind, id, true, p); });
+  }
+  std::size_t firstCandidate(NameState& n, Kind kind, std::uint32_t id) {
+    return n.candidates[index(kind)].front([&](std::size_t p) { return stands(kind, id, false, p); });
+  }
+  // Where all candidates of `kind` named `id` stand, in order.
+  std::vector<std::size_t> allCandidates(const NameState& n, Kind kind, std::uint32_t id) {
+    return n.candidates[index(kind)].all([&](std::size_t p) { return stands(kind, id, false, p); });
+  }
+
+  // Enters a candidate of `kind` at a position that holds none, `n` being
+  // the state of its name, and counts its declaring token. While the text is
+  // first scanned (`firstScan`) candidates come in order of position.
+  void enter(Kind kind, std::size_t position, const CandidateState& c, NameState& n, bool firstScan) {
+    n.candidates[index(kind)].insert(position);
+    if (c.declaration) n.declarations[index(kind)].insert(position);
+    if (c.token) ++n.declaring[index(kind)];
+    if (firstScan) {
+      of(kind).append(position, c);
+    } else {
+      of(kind).insert(position, c);
+    }
+  }
+  // Ends the first scan's entering of `kind`.
+  void finishFirstScan(Kind kind) { of(kind).finishAppending(); }
+
+  // Takes out what a candidate that goes took part in, `n` being the state
+  // of its name; the caller drops the entry.
+  static void forget(const Entry& e, NameState& n) {
+    const CandidateState& c = e.state;
+    const std::size_t k = index(c.kind);
+    n.candidates[k].erase();
+    if (c.declaration) n.declarations[k].erase();
+    if (c.token) --n.declaring[k];
+  }
+};
+
+}  // namespace sweep

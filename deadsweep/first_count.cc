@@ -1,0 +1,122 @@
+// The first count of a sweep: every candidate of the text entered with its
+// name, every declaring var token probed, every token counted. From
+// kTwoThreadsFrom bytes on it takes two threads: the var candidates are
+// entered into a name index of their own while the function ones are
+// entered, then merged, and the tokens of the two halves of the text are
+// counted at once. What entering var candidates touches (their blocks, the
+// probes' memo, the live text's look-up) no function candidate touches.
+#include <utility>
+#include <vector>
+
+#include "deadsweep/both_at_once.h"
+#include "deadsweep/sweep_state.h"
+#include "deadsweep/text_scan.h"
+
+namespace sweep {
+namespace {
+
+constexpr std::size_t kTwoThreadsFrom = std::size_t{256} * 1024;
+
+}  // namespace
+
+SweepState::SweepState(LiveText& text)
+    : live(text), names(text.size() / kBytesPerName), candidates(text.size()), probes(text) {
+  countWholeText();
+}
+
+void SweepState::countWholeText() {
+  const std::string_view text = live.text;
+  if (text.size() < kTwoThreadsFrom) {
+    enterCandidates(Kind::functions, names);
+    enterCandidates(Kind::vars, names);
+    names.countTokens(text, 1, nullptr);
+  } else {
+    {
+      // Gone once merged: a file of var statements holds as many names as
+      // the sweep's index.
+      NameIndex vars(text.size() / kBytesPerVarName);
+      bothAtOnce([&] { enterCandidates(Kind::functions, names); },
+                 [&] { enterCandidates(Kind::vars, vars); });
+      mergeVarNames(vars);
+    }
+    // A split where no token spans, near the middle; in one long word, none.
+    std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
+    if (half == std::string_view::npos) half = text.size();
+    // The second thread's counts are cleared by that thread, which makes
+    // their pages as it goes.
+    std::vector<long long> second;
+    bothAtOnce([&] { countKnownTokens(names.ids, text.substr(0, half), names.tokens.data(), 1, nullptr); },
+               [&] {
+                 second.assign(names.tokens.size(), 0);
+                 countKnownTokens(names.ids, text.substr(half), second.data(), 1, nullptr);
+               });
+    for (std::size_t id = 0; id < names.tokens.size(); ++id) names.tokens[id] += second[id];
+  }
+  CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
+  for (std::size_t block = 0; block < vars.blocks.size(); ++block) probes.refreshBlock(vars, block);
+}
+
+// Each candidate's name is entered while its bytes are at hand, in batches
+// like the tokens: the slots of a batch's names are asked for before any is
+// looked at.
+void SweepState::enterCandidates(Kind kind, NameIndex& into) {
+  const std::string_view text = live.text;
+  constexpr std::size_t kBatch = 32;
+  struct Pending {
+    Candidate candidate;
+    NameTable::Hashed hashed;
+  };
+  Pending batch[kBatch];
+  std::size_t n = 0;
+  const auto flush = [&] {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Candidate& c = batch[i].candidate;
+      bool added = false;
+      const std::uint32_t id =
+          into.intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
+      addCandidate(
+          kind, c.begin,
+          {.nameEnd = c.nameEnd, .name = id, .kind = kind, .declaration = c.declaration, .token = c.token},
+          into.states[id], true);
+    }
+    n = 0;
+  };
+  forEachCandidate(text, prefixOf(kind), [&](const Candidate& c) {
+    batch[n] = {c, NameTable::hashOf(text.substr(c.nameBegin, c.nameEnd - c.nameBegin))};
+    into.ids.prefetch(batch[n].hashed);
+    if (++n == kBatch) flush();
+  });
+  flush();
+  candidates.finishFirstScan(kind);
+}
+
+// Moves the names of var candidates, entered into an index of their own,
+// with what they have as var names, into the sweep's index, and gives the
+// var candidates the ids they have there. Names new to the sweep's index
+// come after the others in the order they were first met, as if the var
+// candidates had been entered into it directly.
+void SweepState::mergeVarNames(NameIndex& vars) {
+  const auto count = static_cast<std::uint32_t>(vars.size());
+  std::vector<std::uint32_t> id(count);
+  names.ids.reserve(names.size() + count);
+  names.tokens.reserve(names.size() + count);
+  names.ids.inBatches(
+      count, [&](std::uint32_t v) { return vars.name(v); },
+      [&](std::uint32_t v, const NameTable::Hashed& hashed) {
+        bool added = false;
+        id[v] = names.intern(vars.name(v), hashed, added);
+        NameState& to = names.states[id[v]];
+        NameState& from = vars.states[v];
+        constexpr std::size_t k = index(Kind::vars);
+        to.declaring[k] = from.declaring[k];
+        to.effects = from.effects;
+        to.failures = from.failures;
+        to.candidates[k] = std::move(from.candidates[k]);  // `to` had no var positions
+        to.declarations[k] = std::move(from.declarations[k]);
+      });
+  for (std::vector<CandidateIndex::Entry>& block : candidates.of(Kind::vars).blocks) {
+    for (CandidateIndex::Entry& e : block) e.state.name = id[e.state.name];
+  }
+}
+
+}  // namespace sweep

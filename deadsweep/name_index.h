@@ -1,0 +1,77 @@
+// NameIndex: the names a sweep keeps counts for (the names of all
+// candidates), each with an id from the name table, its count of tokens
+// (whole-word occurrences) and what it has as a declared name. Counting a
+// stretch of text looks up each of its tokens once, in prefetched batches.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "deadsweep/character_rules.h"
+#include "deadsweep/chunked_vector.h"
+#include "deadsweep/name_table.h"
+#include "deadsweep/positions.h"
+
+namespace sweep {
+
+// What a name has, per kind of declaration (indexed by Kind). The counts
+// belong to the name index and the var probes, the positions to the
+// candidate index; they share one record, one cache line, because entering
+// a candidate changes both.
+struct NameState {
+  long long declaring[2] = {};  // whole-word occurrences after the keyword and blank
+  long long effects = 0;        // declaring var ones whose probe sees a possible side effect
+  long long failures = 0;       // declaring var ones whose probe meets the line-feed limit
+  Positions candidates[2];
+  Positions declarations[2];  // the candidates the declaration scan yields
+};
+
+// Adds `delta` to counts[id] for every token of `text` that the table holds
+// as id, and with `touched` lists the ids there. Over a large text the table
+// does not stay in the cache, so the tokens go in batches: the slots of a
+// whole batch are asked for first, then looked at, then the counts of the
+// names found.
+void countKnownTokens(const NameTable& ids, std::string_view text, long long* counts, long long delta,
+                      std::vector<std::uint32_t>* touched);
+
+struct NameIndex {
+  ChunkedVector<NameState> states;
+  NameTable ids;
+  std::vector<long long> tokens;  // whole-word occurrences, declaring ones included
+  std::size_t longest = 0;        // bytes of the longest name held
+
+  // Room for about `expected` names before the tables first grow.
+  explicit NameIndex(std::size_t expected) : ids(expected) { tokens.reserve(expected); }
+
+  std::size_t size() const { return states.size(); }
+  std::string_view name(std::uint32_t id) const { return ids.name(id); }
+
+  // The id of `name`, entered with no tokens counted if it is new (`added`).
+  std::uint32_t intern(std::string_view name, bool& added) {
+    return intern(name, NameTable::hashOf(name), added);
+  }
+  std::uint32_t intern(std::string_view name, const NameTable::Hashed& hashed, bool& added) {
+    const std::uint32_t known = ids.find(name, hashed);
+    added = known == NameTable::kMissing;
+    if (!added) return known;
+    states.emplace_back();
+    tokens.push_back(0);
+    longest = std::max(longest, name.size());
+    return ids.add(name, hashed);
+  }
+
+  // Adds `delta` to the count of every name that stands as a token in
+  // `text`; with `touched`, lists those names there.
+  void countTokens(std::string_view text, long long delta, std::vector<std::uint32_t>* touched) {
+    countKnownTokens(ids, text, tokens.data(), delta, touched);
+  }
+
+  // Sets the token counts of `names` to what `text`, the whole live text,
+  // holds: for names the counts so far have missed.
+  void recount(const std::vector<std::uint32_t>& names, std::string_view text);
+};
+
+}  // namespace sweep

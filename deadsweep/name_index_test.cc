@@ -1,0 +1,116 @@
+// The name index with many thousands of names, far past the first chunk of
+// name states and the name table's first size: ids in the order names
+// come, states that stay where they are while the index grows, and token
+// counts (with the names they touch) against a plain count of the model's
+// tokens, counted whole, in parts, taken away and counted again.
+#include "deadsweep/name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/models/text_scan_model.h"
+
+namespace sweep {
+namespace {
+
+// Distinct names of 1 to 40 bytes, many sharing their first eight bytes.
+std::vector<std::string> manyNames(std::size_t count, std::mt19937_64& rng) {
+  std::vector<std::string> names;
+  std::map<std::string, bool> seen;
+  const std::string heads[] = {"", "abcdefgh", "_", "function", "x9"};
+  while (names.size() < count) {
+    std::string name = heads[rng() % std::size(heads)];
+    for (std::size_t k = 1 + rng() % 32; k > 0; --k) name += "abz_09XY"[rng() % 8];
+    if (!seen[name]) {
+      seen[name] = true;
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+TEST(NameIndex, ManyThousandsOfNamesCountedAgainstTheModelsTokens) {
+  std::mt19937_64 rng(3);
+  const std::vector<std::string> names = manyNames(20000, rng);
+  NameIndex index(16);  // far too small: the index grows many times
+  const NameState* firstState = nullptr;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    bool added = false;
+    ASSERT_EQ(index.intern(names[i], added), i);
+    ASSERT_TRUE(added);
+    if (i == 0) firstState = &index.states[0];
+    longest = std::max(longest, names[i].size());
+  }
+  EXPECT_EQ(&index.states[0], firstState);  // states never move
+  EXPECT_EQ(index.longest, longest);
+  for (std::size_t i = 0; i < names.size(); i += 7) {
+    bool added = true;
+    EXPECT_EQ(index.intern(names[i], added), i);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(index.name(static_cast<std::uint32_t>(i)), names[i]);
+  }
+
+  // A text of names (last ones most, whose ids lie past every first
+  // chunk), non-names, and characters that join a name to a longer word.
+  std::string text;
+  for (int i = 0; i < 60000; ++i) {
+    switch (rng() % 6) {
+      case 0:
+        text += names[names.size() - 1 - rng() % 2000];
+        break;
+      case 1:
+        text += names[rng() % names.size()];
+        break;
+      case 2:
+        text += "nope";
+        break;
+      case 3:
+        text += "\xC3\xA9";  // a word character: glues the words around it
+        break;
+      default:
+        text += " ;\n(\xC2\xA0"[rng() % 5];
+    }
+  }
+  std::map<std::string, long long> model;
+  for (const auto& [b, e] : model::tokens(text)) ++model[text.substr(b, e - b)];
+  const auto expectCounts = [&](const std::vector<long long>& counts, const char* what) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto it = model.find(names[i]);
+      ASSERT_EQ(counts[i], it == model.end() ? 0 : it->second) << what << ": " << names[i];
+    }
+  };
+
+  std::vector<std::uint32_t> touched;
+  index.countTokens(text, 1, &touched);
+  expectCounts(index.tokens, "whole");
+  std::map<std::uint32_t, long long> touches;
+  for (const std::uint32_t id : touched) ++touches[id];
+  for (const auto& [id, n] : touches) EXPECT_EQ(n, index.tokens[id]) << names[id];
+
+  // Taken away in two parts split where no token spans, then counted again.
+  const std::size_t half = tokenBoundaryNear(text, text.size() / 2, text.size());
+  ASSERT_NE(half, std::string::npos);
+  index.countTokens(std::string_view(text).substr(0, half), -1, nullptr);
+  index.countTokens(std::string_view(text).substr(half), -1, nullptr);
+  for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(index.tokens[i], 0) << names[i];
+
+  // A recount is for the few names a seam makes: some of the first and of
+  // the last, the others left at zero.
+  std::vector<std::uint32_t> some;
+  for (std::uint32_t id = 0; id < names.size(); id += 997) some.push_back(id);
+  for (std::uint32_t id = static_cast<std::uint32_t>(names.size()) - 20; id < names.size(); ++id)
+    some.push_back(id);
+  index.recount(some, text);
+  for (const std::uint32_t id : some) {
+    const auto it = model.find(names[id]);
+    EXPECT_EQ(index.tokens[id], it == model.end() ? 0 : it->second) << "recounted: " << names[id];
+  }
+}
+
+}  // namespace
+}  // namespace sweep

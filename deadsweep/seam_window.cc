@@ -1,0 +1,156 @@
+// Finding the window of a cut and its live bytes before and after it.
+#include "deadsweep/seam_window.h"
+
+#include <algorithm>
+
+#include "common/utf8.h"
+#include "deadsweep/word_character.h"
+
+namespace sweep {
+namespace {
+
+// The pieces of a window: its live bytes as they are, and as they will be
+// once [s, e) is cut. The pieces' room is kept from the cut before. A window
+// that holds a long cut is mostly that cut, so the bytes before it are not
+// copied while they stand in one run.
+void makePieces(const LiveText& live, const Stretches& stretches, std::size_t s, std::size_t e, Piece& before,
+                Piece& after) {
+  for (Piece* piece : {&before, &after}) {
+    piece->room.clear();
+    piece->runs.clear();
+  }
+  const auto append = [&](Piece& piece, std::size_t begin, std::size_t end) {
+    if (begin >= end) return;
+    piece.runs.emplace_back(piece.room.size(), begin);
+    piece.room.append(live.text.substr(begin, end - begin));
+  };
+  for (const auto& [begin, end] : stretches) {
+    append(after, begin, std::min(end, s));
+    append(after, std::max(begin, e), end);
+  }
+  after.bytes = after.room;
+  if (stretches.size() == 1) {
+    const auto [begin, end] = stretches.front();
+    before.runs.emplace_back(0, begin);
+    before.bytes = live.text.substr(begin, end - begin);
+    return;
+  }
+  for (const auto& [begin, end] : stretches) append(before, begin, end);
+  before.bytes = before.room;
+}
+
+// True when a candidate's name in `piece` runs to the piece's end, so that
+// the window may have cut it short.
+bool nameReachesEnd(const std::vector<Candidate>& found, const Piece& piece) {
+  return !found.empty() && found.back().nameEnd == piece.bytes.size();
+}
+
+}  // namespace
+
+std::size_t windowStart(const LiveText& live, std::size_t s, std::size_t longestName) {
+  const std::size_t limit = longWordBound(longestName);
+  std::size_t run = 0;                         // bytes of the word being passed
+  std::size_t right = std::string_view::npos;  // the live byte passed last, to the right
+  bool rightIsBlank = false;
+  // Live stretch by live stretch, right to left: [floor, at) is live.
+  std::size_t at = s;
+  auto next = live.firstFrom(at);
+  for (;;) {
+    auto previous = next;
+    const bool deadBefore = previous != live.dead.begin();
+    std::size_t floor = 0;
+    if (deadBefore) {
+      --previous;
+      if (previous->second >= at) {  // `at` ends a dead stretch: step over it
+        at = previous->first;
+        next = previous;
+        continue;
+      }
+      floor = previous->second;
+    }
+    for (std::size_t p = at; p > floor;) {
+      --p;
+      const auto b = static_cast<unsigned char>(live.text[p]);
+      if (b == kBlank) {
+        if (rightIsBlank) return right;
+        rightIsBlank = true;
+        run = 0;
+      } else if (b < 0x80) {
+        if (!isNameByte(b)) return p + 1;
+        rightIsBlank = false;
+        if (++run > limit) return p;
+      } else {
+        std::size_t lead = p;  // characters never straddle a dead stretch
+        while (lead > floor && (static_cast<unsigned char>(live.text[lead]) & 0xC0) == 0x80) --lead;
+        if (!wordCharacterAt(live.text, lead)) return p + 1;
+        rightIsBlank = false;
+        run += p - lead + 1;
+        p = lead;
+        if (run > limit) return p;
+      }
+      right = p;
+    }
+    if (!deadBefore) return 0;
+    at = previous->first;
+    next = previous;
+  }
+}
+
+// Going forward from the cut by the same rules. With `shortcut` it stops
+// inside a long word too, and says so; it then stops well before the word's
+// last bytes, where a keyword of a candidate may stand.
+std::pair<std::size_t, bool> windowEnd(const LiveText& live, std::size_t e, std::size_t longestName,
+                                       bool shortcut) {
+  const std::size_t limit = longWordBound(longestName);
+  std::size_t run = 0;
+  std::size_t stop = std::string_view::npos;  // where to stop once the word is known long
+  bool leftIsBlank = false;
+  for (LiveCursor c(live, e); !c.done(); c.advance()) {
+    const unsigned char b = c.byte();
+    std::size_t length = 1;
+    if (b == kBlank) {
+      if (leftIsBlank) return {c.position(), false};
+      leftIsBlank = true;
+      run = 0;
+      stop = std::string_view::npos;
+      continue;
+    }
+    if (b < 0x80) {
+      if (!isNameByte(b)) return {c.position(), false};
+    } else {
+      if (!wordCharacterAt(live.text, c.position())) return {c.position(), false};
+      length = decodeAt(live.text, c.position()).length;
+    }
+    leftIsBlank = false;
+    run += length;
+    if (shortcut && run > limit) {
+      if (stop == std::string_view::npos) stop = c.position();
+      if (run > limit + kLongWordMargin) return {stop, true};
+    }
+    for (std::size_t k = 1; k < length; ++k) c.advance();  // characters never straddle a dead stretch
+  }
+  return {live.size(), false};
+}
+
+void SeamWindow::around(const LiveText& live, std::size_t s, std::size_t e, std::size_t longestName) {
+  from = windowStart(live, s, longestName);
+  auto [to, shortened] = windowEnd(live, e, longestName, true);
+  for (;;) {
+    stretches.clear();
+    live.forEachLive(from, to,
+                     [&](std::size_t begin, std::size_t end) { stretches.emplace_back(begin, end); });
+    makePieces(live, stretches, s, e, before, after);
+    bool reaches = false;
+    for (const Kind kind : kKinds) {
+      findCandidates(after.bytes, prefixOf(kind), found[index(kind)]);
+      reaches =
+          reaches || (shortened && (nameReachesEnd(found[index(kind)], after) ||
+                                    nameReachesEnd(findCandidates(before.bytes, prefixOf(kind)), before)));
+    }
+    // A name that runs into the long word after the cut: take the word whole.
+    if (!reaches) return;
+    std::tie(to, shortened) = windowEnd(live, e, longestName, false);
+  }
+}
+
+}  // namespace sweep

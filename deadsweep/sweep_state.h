@@ -1,0 +1,64 @@
+// SweepState: the input with its cuts marked, and for both kinds of
+// declaration all that a walk asks of it, kept up to date at every cut of
+// either pass, so that the four passes share one count of the whole text:
+// the names with their token counts (NameIndex), the candidates
+// (CandidateIndex) and the probes of the declaring var tokens (VarProbes).
+// A cut recounts only its seam's window (SeamWindow) and re-runs only the
+// probes whose path crossed the seam; the names whose verdict may have
+// changed are left in `touched` for the walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "deadsweep/candidate_index.h"
+#include "deadsweep/live_text.h"
+#include "deadsweep/name_index.h"
+#include "deadsweep/seam_window.h"
+#include "deadsweep/var_probes.h"
+#include "deadsweep/word_counts.h"
+
+namespace sweep {
+
+struct SweepState {
+  LiveText& live;  // outlives the sweep, whose tables go before the result is gathered
+
+  // Generated code declares a function for every hundred or so bytes, and
+  // far fewer distinct var names (a loop variable in every function); the
+  // tables are first sized by that, and grow past it where needed.
+  static constexpr std::size_t kBytesPerName = 128;
+  static constexpr std::size_t kBytesPerVarName = 1024;
+  NameIndex names;
+  CandidateIndex candidates;
+  VarProbes probes;
+  std::vector<std::uint32_t> touched;  // names whose verdict may have changed
+
+  // Counts the whole text (first_count.cc).
+  explicit SweepState(LiveText& text);
+
+  // Cuts [s, e), which starts at a candidate's keyword and ends after an
+  // ASCII byte or at the end, and brings every count up to date.
+  void cut(std::size_t s, std::size_t e);
+
+ private:
+  SeamWindow window;                    // room kept from one cut to the next
+  std::vector<std::uint32_t> newNames;  // names first met at a seam
+  std::vector<std::uint32_t> longNewNames;
+  WordCounts words;  // made when a seam first forms a name
+
+  // Enters a candidate of `kind`, `n` being the state of its name in
+  // whichever index holds it, and probes it if it is a declaring var token.
+  // In the first scan (`firstScan`) candidates come in order of position,
+  // and nothing is marked for a look later: the scan's end looks at all.
+  void addCandidate(Kind kind, std::size_t position, CandidateState c, NameState& n, bool firstScan);
+  // What a candidate that goes took part in; the caller drops it.
+  void forgetCandidate(const CandidateIndex::Entry& e);
+
+  // The first count, on one thread or two (first_count.cc).
+  void countWholeText();
+  void enterCandidates(Kind kind, NameIndex& into);
+  void mergeVarNames(NameIndex& vars);
+};
+
+}  // namespace sweep

@@ -1,0 +1,82 @@
+// The probe walk with its memo, and the re-runs at a seam.
+#include "deadsweep/var_probes.h"
+
+#include <algorithm>
+
+#include "deadsweep/character_rules.h"
+#include "deadsweep/scans.h"
+
+namespace sweep {
+
+std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
+  visited.clear();
+  QuoteTracker quotes;
+  Probe result = Probe::noEffect;
+  std::size_t decidedAt = live.size();
+  for (LiveCursor c(live, from); !c.done(); c.advance()) {
+    skipToWhatMatters(c, quotes, kProbeStops);
+    if (c.done()) break;
+    const unsigned char b = c.byte();
+    if (quotes.openQuote == 0) {
+      if (b == kSemicolon || b == kOpeningParenthesis || b == kLineFeed) {
+        result = b == kSemicolon ? Probe::noEffect : b == kOpeningParenthesis ? Probe::effect : Probe::fails;
+        decidedAt = c.position();
+        break;
+      }
+      if (isQuote(b)) {
+        const auto m = memo.find(c.position());
+        if (m != memo.end() && m->second.generation == generation) {
+          result = m->second.result;
+          decidedAt = m->second.decidedAt;
+          break;
+        }
+        visited.push_back(c.position());
+      }
+    }
+    quotes.outside(b);
+  }
+  // Only paths that are long from a quote on are worth keeping: walking a
+  // short one again costs less than keeping it, and most paths are short.
+  for (const std::size_t at : visited) {
+    if (decidedAt - at < kMemoFrom) break;
+    memo[at] = {generation, result, decidedAt};
+  }
+  return {result, decidedAt};
+}
+
+void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {
+  std::sort(dirtyBlocks.begin(), dirtyBlocks.end());
+  dirtyBlocks.erase(std::unique(dirtyBlocks.begin(), dirtyBlocks.end()), dirtyBlocks.end());
+  for (const std::size_t block : dirtyBlocks) refreshBlock(vars, block);
+  dirtyBlocks.clear();
+}
+
+void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
+  std::size_t max = 0;
+  for (const CandidateIndex::Entry& e : vars.blocks[block]) {
+    if (e.state.probe != Probe::none) max = std::max(max, e.state.decidedAt + 1);
+  }
+  spans.set(block, max);
+}
+
+void VarProbes::reprobeAcross(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars,
+                              NameIndex& names, std::vector<std::uint32_t>& touched) {
+  refreshBlocks(vars);
+  reaching.clear();
+  spans.blocksReaching(s + 1, windowStart >> ProbeSpans::kBlockBits, reaching);
+  for (const std::size_t block : reaching) {
+    for (CandidateIndex::Entry& e : vars.blocks[block]) {
+      if (e.position >= windowStart) break;
+      CandidateState& c = e.state;
+      if (c.probe == Probe::none || c.decidedAt < s) continue;
+      NameState& n = names.states[c.name];
+      addCounts(n, c.probe, -1);
+      std::tie(c.probe, c.decidedAt) = walk(c.nameEnd);
+      addCounts(n, c.probe, 1);
+      touched.push_back(c.name);
+      markBlock(e.position);
+    }
+  }
+}
+
+}  // namespace sweep

@@ -1,0 +1,112 @@
+// VarProbes: the side-effect probe of every declaring var token over the
+// live text, kept up to date at every cut. A probe walks from the token's
+// name to the first ';', '(' or line feed outside quotes; paths long from a
+// quote on are remembered until the next cut, and the span each probe
+// walked is kept per block of the text, so that a cut re-runs only the
+// probes whose path reached its seam.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "deadsweep/candidate_index.h"
+#include "deadsweep/live_text.h"
+#include "deadsweep/name_index.h"
+
+namespace sweep {
+
+// Max of the probes' decision positions per block of the text, as a segment
+// tree, so that the probes whose path reaches a seam are found without
+// looking at the others.
+struct ProbeSpans {
+  static constexpr unsigned kBlockBits = CandidateIndex::Blocks::kBlockBits;
+  std::size_t leaves = 1;
+  std::vector<std::size_t> maxDecided;  // 0: no probe below
+
+  explicit ProbeSpans(std::size_t textSize) {
+    while (leaves < (textSize >> kBlockBits) + 1) leaves *= 2;
+    maxDecided.assign(2 * leaves, 0);
+  }
+  void set(std::size_t block, std::size_t value) {
+    std::size_t i = leaves + block;
+    maxDecided[i] = value;
+    for (i /= 2; i > 0; i /= 2) maxDecided[i] = std::max(maxDecided[2 * i], maxDecided[2 * i + 1]);
+  }
+  // Blocks up to `lastBlock` holding a probe decided at or after `at`.
+  void blocksReaching(std::size_t at, std::size_t lastBlock, std::vector<std::size_t>& out) const {
+    collect(1, 0, leaves, at, lastBlock, out);
+  }
+
+ private:
+  void collect(std::size_t node, std::size_t lo, std::size_t hi, std::size_t at, std::size_t lastBlock,
+               std::vector<std::size_t>& out) const {
+    if (lo > lastBlock || maxDecided[node] < at) return;  // `at` > 0: no probe below reads as 0
+    if (hi - lo == 1) {
+      out.push_back(lo);
+      return;
+    }
+    const std::size_t mid = (lo + hi) / 2;
+    collect(2 * node, lo, mid, at, lastBlock, out);
+    collect(2 * node + 1, mid, hi, at, lastBlock, out);
+  }
+};
+
+struct VarProbes {
+  const LiveText& live;
+  ProbeSpans spans;  // over the var candidates
+
+  explicit VarProbes(const LiveText& text) : live(text), spans(text.size()) {}
+
+  // The probe of a declaring var token whose name ends at `from`, over the
+  // live text: a semicolon says no side effect, an opening parenthesis says
+  // one, a line feed fails, all outside quotes; the end says none. Gives
+  // the result and the byte that decided it (the text's size at its end).
+  std::pair<Probe, std::size_t> walk(std::size_t from);
+
+  // Probes a candidate `c` that is a declaring var token, and counts its
+  // result for its name `n`.
+  void probe(CandidateState& c, NameState& n) {
+    std::tie(c.probe, c.decidedAt) = walk(c.nameEnd);
+    addCounts(n, c.probe, 1);
+  }
+  static void addCounts(NameState& n, Probe p, long long delta) {
+    if (p == Probe::effect) n.effects += delta;
+    if (p == Probe::fails) n.failures += delta;
+  }
+
+  // A cut was made: the remembered paths may cross it.
+  void forgetPaths() { ++generation; }
+
+  // The probe spans of the block of `position` need looking at again.
+  void markBlock(std::size_t position) { dirtyBlocks.push_back(position >> ProbeSpans::kBlockBits); }
+  void refreshBlocks(CandidateIndex::Blocks& vars);
+  void refreshBlock(CandidateIndex::Blocks& vars, std::size_t block);
+
+  // Runs again the probes of var tokens before `windowStart` whose path
+  // reached the seam at `s`: only they can see different bytes now. Their
+  // names go to `touched`.
+  void reprobeAcross(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars, NameIndex& names,
+                     std::vector<std::uint32_t>& touched);
+
+ private:
+  // Probe paths met in the current text: the result and deciding byte of a
+  // path from a quote reached outside quotes. Valid for one generation, that
+  // is until the next cut.
+  struct Memo {
+    std::uint64_t generation;
+    Probe result;
+    std::size_t decidedAt;
+  };
+  std::unordered_map<std::size_t, Memo> memo;
+  static constexpr std::size_t kMemoFrom = 512;  // bytes from a quote to the deciding byte
+  std::uint64_t generation = 0;
+  std::vector<std::size_t> dirtyBlocks;
+  std::vector<std::size_t> visited;   // quotes one probe walk passed, for the memo
+  std::vector<std::size_t> reaching;  // blocks whose probes reach a seam, room kept
+};
+
+}  // namespace sweep
