@@ -74,10 +74,8 @@ void SweepState::enterCandidates(Kind kind, NameIndex& into) {
       bool added = false;
       const std::uint32_t id =
           into.intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
-      addCandidate(
-          kind, c.begin,
-          {.nameEnd = c.nameEnd, .name = id, .kind = kind, .declaration = c.declaration, .token = c.token},
-          into.states[id], true);
+      addCandidate(kind, c.begin, CandidateState::of(kind, id, c.declaration, c.token), into.states[id],
+                   true);
     }
     n = 0;
   };

@@ -87,7 +87,7 @@ struct Walks {
   void failAtFirstFailingProbe(std::uint32_t id) {
     for (const std::size_t position : sweep.candidates.allCandidates(state(id), Kind::vars, id)) {
       const CandidateIndex::Entry* e = sweep.candidates.of(Kind::vars).find(position);
-      if (e != nullptr && e->state.probe == Probe::fails) failAt(position);
+      if (e != nullptr && e->state.probe() == Probe::fails) failAt(position);
     }
   }
 

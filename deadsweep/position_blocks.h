@@ -1,5 +1,5 @@
 // PositionBlocks: things that stand at positions of a text (a sweep's
-// candidates), kept in order in one small vector per 4 KiB of text. A cut
+// candidates), kept in order in one small vector per 1 KiB of text. A cut
 // takes out and puts back the few that stand near its seam, so a change
 // moves a few entries of one block, and a look-up by position is a short
 // search in one block; nothing is allocated per entry.
@@ -13,7 +13,10 @@ namespace sweep {
 
 template <class State>
 struct PositionBlocks {
-  static constexpr unsigned kBlockBits = 12;
+  // A block of `var a=1;` statements holds a candidate every 8 bytes, and a
+  // cut at its front moves all the others: at 1 KiB that is two kilobytes
+  // of 16-byte entries, at 4 KiB it was a quarter of each cut's time.
+  static constexpr unsigned kBlockBits = 10;
   struct Entry {
     std::size_t position;
     State state;

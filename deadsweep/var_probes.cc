@@ -44,6 +44,18 @@ std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
   return {result, decidedAt};
 }
 
+void VarProbes::entered(std::size_t position, const CandidateState& c) {
+  if (c.probe() == Probe::none) return;
+  const std::size_t reach = decidedAt(position, c) + 1;
+  if (reach > spans.of(blockOf(position))) spans.set(blockOf(position), reach);
+}
+
+// Only the probe that gave its block's span can make it smaller by going.
+void VarProbes::dropped(std::size_t position, const CandidateState& c) {
+  if (c.probe() == Probe::none) return;
+  if (decidedAt(position, c) + 1 >= spans.of(blockOf(position))) dirtyBlocks.push_back(blockOf(position));
+}
+
 void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {
   std::sort(dirtyBlocks.begin(), dirtyBlocks.end());
   dirtyBlocks.erase(std::unique(dirtyBlocks.begin(), dirtyBlocks.end()), dirtyBlocks.end());
@@ -54,7 +66,7 @@ void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {
 void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
   std::size_t max = 0;
   for (const CandidateIndex::Entry& e : vars.blocks[block]) {
-    if (e.state.probe != Probe::none) max = std::max(max, e.state.decidedAt + 1);
+    if (e.state.probe() != Probe::none) max = std::max(max, decidedAt(e.position, e.state) + 1);
   }
   spans.set(block, max);
 }
@@ -63,18 +75,26 @@ void VarProbes::reprobeAcross(std::size_t s, std::size_t windowStart, CandidateI
                               NameIndex& names, std::vector<std::uint32_t>& touched) {
   refreshBlocks(vars);
   reaching.clear();
-  spans.blocksReaching(s + 1, windowStart >> ProbeSpans::kBlockBits, reaching);
+  spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
   for (const std::size_t block : reaching) {
     for (CandidateIndex::Entry& e : vars.blocks[block]) {
       if (e.position >= windowStart) break;
       CandidateState& c = e.state;
-      if (c.probe == Probe::none || c.decidedAt < s) continue;
+      if (c.probe() == Probe::none) continue;
+      const std::size_t before = decidedAt(e.position, c);
+      if (before < s) continue;
       NameState& n = names.states[c.name];
-      addCounts(n, c.probe, -1);
-      std::tie(c.probe, c.decidedAt) = walk(c.nameEnd);
-      addCounts(n, c.probe, 1);
+      addCounts(n, c.probe(), -1);
+      const auto [result, now] = walk(e.position);
+      keep(e.position, c, result, now);
+      addCounts(n, result, 1);
       touched.push_back(c.name);
-      markBlock(e.position);
+      const std::size_t span = spans.of(block);
+      if (now + 1 > span) {
+        spans.set(block, now + 1);
+      } else if (now < before && before + 1 >= span) {
+        dirtyBlocks.push_back(block);
+      }
     }
   }
 }
