@@ -30,13 +30,16 @@ std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
           decidedAt = m->second.decidedAt;
           break;
         }
-        visited.push_back(c.position());
+        if (visited.empty() || c.position() - visited.back() >= kMemoEvery) visited.push_back(c.position());
       }
     }
     quotes.outside(b);
   }
   // Only paths that are long from a quote on are worth keeping: walking a
   // short one again costs less than keeping it, and most paths are short.
+  // Of a long one, a quote every kMemoEvery bytes is kept: a later probe
+  // that joins the path meets one of them within that many bytes, and a
+  // path over a quote every few bytes keeps no entry per quote.
   for (const std::size_t at : visited) {
     if (decidedAt - at < kMemoFrom) break;
     memo[at] = {generation, result, decidedAt};
@@ -50,10 +53,22 @@ void VarProbes::entered(std::size_t position, const CandidateState& c) {
   if (reach > spans.of(blockOf(position))) spans.set(blockOf(position), reach);
 }
 
-// Only the probe that gave its block's span can make it smaller by going.
+// Only the probe that gave its block's span can make it smaller by going. A
+// long cut drops the probes of its blocks one after another: each block is
+// listed once.
 void VarProbes::dropped(std::size_t position, const CandidateState& c) {
   if (c.probe() == Probe::none) return;
-  if (decidedAt(position, c) + 1 >= spans.of(blockOf(position))) dirtyBlocks.push_back(blockOf(position));
+  const std::size_t block = blockOf(position);
+  if (decidedAt(position, c) + 1 < spans.of(block)) return;
+  if (dirtyBlocks.empty() || dirtyBlocks.back() != block) dirtyBlocks.push_back(block);
+}
+
+void VarProbes::forgetPaths() {
+  ++generation;
+  // The paths remembered before are of no use from now on: once they are
+  // many, they go, so that the memo holds about as many as one cut's walks
+  // keep.
+  if (memo.size() > kMemoMost + live.size() / kMemoEvery) memo.clear();
 }
 
 void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {

@@ -88,7 +88,7 @@ struct VarProbes {
   }
 
   // A cut was made: the remembered paths may cross it.
-  void forgetPaths() { ++generation; }
+  void forgetPaths();
 
   // A probed candidate `c` at `position` came, after the text was first
   // counted, or went: the spans of its block take it in.
@@ -114,6 +114,9 @@ struct VarProbes {
   };
   std::unordered_map<std::size_t, Memo> memo;
   static constexpr std::size_t kMemoFrom = 512;
+  static constexpr std::size_t kMemoEvery = 64;  // bytes between the quotes kept of one path
+  static constexpr std::size_t kMemoMost =
+      4096;  // paths kept before stale ones go, and one per kMemoEvery bytes
   static std::size_t blockOf(std::size_t position) { return position >> ProbeSpans::kBlockBits; }
   void keep(std::size_t position, CandidateState& c, Probe result, std::size_t decidedAt) {
     const std::size_t after = decidedAt - position;
