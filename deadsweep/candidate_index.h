@@ -68,8 +68,8 @@ struct CandidateIndex {
   // Whether a candidate of `kind` named `id` (a declaration, with
   // `declaration`) stands at `position` now.
   bool stands(Kind kind, std::uint32_t id, bool declaration, std::size_t position) {
-    const Entry* e = of(kind).find(position);
-    return e != nullptr && e->state.name == id && (!declaration || e->state.declaration());
+    const CandidateState* c = of(kind).find(position);
+    return c != nullptr && c->name == id && (!declaration || c->declaration());
   }
 
   // The first declaration and the first candidate of `kind` named `id`,

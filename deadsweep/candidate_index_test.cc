@@ -56,9 +56,9 @@ void expectSame(Blocks& blocks, const std::map<std::size_t, int>& model, std::mt
   for (const auto& block : blocks.blocks) count += block.size();
   ASSERT_EQ(count, model.size());
   for (const auto& [p, state] : model) {
-    const Blocks::Entry* e = blocks.find(p);
-    ASSERT_NE(e, nullptr) << p;
-    EXPECT_EQ(e->state, state) << p;
+    const int* found = blocks.find(p);
+    ASSERT_NE(found, nullptr) << p;
+    EXPECT_EQ(*found, state) << p;
   }
   for (int k = 0; k < 100; ++k) {
     const std::size_t p = rng() % size;
@@ -104,6 +104,18 @@ TEST(PositionBlocks, AgreesWithAnOrderedMap) {
       }
       expectSame(blocks, model, rng, size);
     }
+  }
+}
+
+// An entry keeps 32 bits of its position; its block gives the rest, also
+// past 4 GiB and right at a block's ends.
+TEST(PositionBlocks, PositionsPastFourGibibytesComeBackWhole) {
+  const std::size_t gib4 = std::size_t{1} << 32;
+  const std::size_t block = std::size_t{1} << Blocks::kBlockBits;
+  for (const std::size_t position : {std::size_t{0}, block - 1, block, gib4 - 1, gib4, gib4 + block - 1,
+                                     gib4 + block, 3 * gib4 + 12345, 7 * gib4 - 1}) {
+    const Blocks::Stored stored{static_cast<std::uint32_t>(position), 0};
+    EXPECT_EQ(Blocks::positionOf(Blocks::blockOf(position), stored), position);
   }
 }
 
@@ -168,11 +180,12 @@ TEST(VarProbes, SpansKeptUpAgreeWithSpansCountedAnew) {
       // Every probe says what a walk over the text as it is now says: those
       // before the cut were walked again where they crossed it, and those
       // after it look only to their right.
-      for (const auto& block : vars.blocks) {
-        for (const CandidateIndex::Entry& entry : block) {
-          const auto [result, decidedAt] = probes.walk(entry.position);
-          ASSERT_EQ(entry.state.probe(), result) << entry.position;
-          ASSERT_EQ(probes.decidedAt(entry.position, entry.state), decidedAt) << entry.position;
+      for (std::size_t block = 0; block < vars.blocks.size(); ++block) {
+        for (const CandidateIndex::Blocks::Stored& entry : vars.blocks[block]) {
+          const std::size_t at = CandidateIndex::Blocks::positionOf(block, entry);
+          const auto [result, decidedAt] = probes.walk(at);
+          ASSERT_EQ(entry.state.probe(), result) << at;
+          ASSERT_EQ(probes.decidedAt(at, entry.state), decidedAt) << at;
         }
       }
     }

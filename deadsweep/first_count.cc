@@ -112,8 +112,8 @@ void SweepState::mergeVarNames(NameIndex& vars) {
         to.candidates[k] = std::move(from.candidates[k]);  // `to` had no var positions
         to.declarations[k] = std::move(from.declarations[k]);
       });
-  for (std::vector<CandidateIndex::Entry>& block : candidates.of(Kind::vars).blocks) {
-    for (CandidateIndex::Entry& e : block) e.state.name = id[e.state.name];
+  for (auto& block : candidates.of(Kind::vars).blocks) {
+    for (auto& e : block) e.state.name = id[e.state.name];
   }
 }
 

@@ -80,8 +80,10 @@ void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {
 
 void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
   std::size_t max = 0;
-  for (const CandidateIndex::Entry& e : vars.blocks[block]) {
-    if (e.state.probe() != Probe::none) max = std::max(max, decidedAt(e.position, e.state) + 1);
+  for (const CandidateIndex::Blocks::Stored& e : vars.blocks[block]) {
+    if (e.state.probe() != Probe::none) {
+      max = std::max(max, decidedAt(CandidateIndex::Blocks::positionOf(block, e), e.state) + 1);
+    }
   }
   spans.set(block, max);
 }
@@ -92,16 +94,17 @@ void VarProbes::reprobeAcross(std::size_t s, std::size_t windowStart, CandidateI
   reaching.clear();
   spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
   for (const std::size_t block : reaching) {
-    for (CandidateIndex::Entry& e : vars.blocks[block]) {
-      if (e.position >= windowStart) break;
+    for (CandidateIndex::Blocks::Stored& e : vars.blocks[block]) {
+      const std::size_t position = CandidateIndex::Blocks::positionOf(block, e);
+      if (position >= windowStart) break;
       CandidateState& c = e.state;
       if (c.probe() == Probe::none) continue;
-      const std::size_t before = decidedAt(e.position, c);
+      const std::size_t before = decidedAt(position, c);
       if (before < s) continue;
       NameState& n = names.states[c.name];
       addCounts(n, c.probe(), -1);
-      const auto [result, now] = walk(e.position);
-      keep(e.position, c, result, now);
+      const auto [result, now] = walk(position);
+      keep(position, c, result, now);
       addCounts(n, result, 1);
       touched.push_back(c.name);
       const std::size_t span = spans.of(block);
