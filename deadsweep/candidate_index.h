@@ -18,17 +18,42 @@ namespace sweep {
 // What the probe of a declaring var token says.
 enum class Probe : unsigned char { none, noEffect, effect, fails };
 
-// Words first, then the small fields, so that nothing is padded: there is
-// one of these for every candidate of the text.
+// One of these stands for every candidate of the text, so it is packed into
+// two words of 32 bits: a file of `var a=1;` holds a candidate every 8
+// bytes. The probe of a declaring var token walks from the candidate's
+// keyword (its keyword, blank and name hold no byte the probe stops at) and
+// keeps how many bytes on from there the byte that decided it lies; one that
+// lies kFar or more bytes on is kept by the probes (VarProbes).
 struct CandidateState {
-  std::size_t nameEnd = 0;    // position right after the name's last byte
-  std::size_t decidedAt = 0;  // the byte that decided the probe, or the text size
+  static constexpr std::uint32_t kFar = (std::uint32_t{1} << 24) - 1;
   std::uint32_t name = 0;
-  Kind kind = Kind::functions;
-  bool declaration = false;
-  bool token = false;
-  Probe probe = Probe::none;
+  std::uint32_t bits = 0;  // kind, declaration, token, probe; the decided distance above them
+
+  static CandidateState of(Kind kind, std::uint32_t name, bool declaration, bool token) {
+    return {.name = name,
+            .bits = static_cast<std::uint32_t>(index(kind)) | (declaration ? kDeclaration : 0U) |
+                    (token ? kToken : 0U)};
+  }
+  Kind kind() const { return (bits & kKind) != 0 ? Kind::vars : Kind::functions; }
+  bool declaration() const { return (bits & kDeclaration) != 0; }
+  bool token() const { return (bits & kToken) != 0; }
+  Probe probe() const { return static_cast<Probe>((bits >> kProbeShift) & 3U); }
+  // Bytes from the candidate to the byte that decided its probe, or kFar.
+  std::uint32_t decidedAfter() const { return bits >> kDistanceShift; }
+  void setProbe(Probe p, std::uint32_t decidedAfter) {
+    bits =
+        (bits & kFlags) | (static_cast<std::uint32_t>(p) << kProbeShift) | (decidedAfter << kDistanceShift);
+  }
+
+ private:
+  static constexpr std::uint32_t kKind = 1U;
+  static constexpr std::uint32_t kDeclaration = 2U;
+  static constexpr std::uint32_t kToken = 4U;
+  static constexpr std::uint32_t kFlags = kKind | kDeclaration | kToken;
+  static constexpr unsigned kProbeShift = 3;
+  static constexpr unsigned kDistanceShift = 8;
 };
+static_assert(sizeof(CandidateState) == 8);
 
 struct CandidateIndex {
   using Blocks = PositionBlocks<CandidateState>;
@@ -43,8 +68,8 @@ struct CandidateIndex {
   // Whether a candidate of `kind` named `id` (a declaration, with
   // `declaration`) stands at `position` now.
   bool stands(Kind kind, std::uint32_t id, bool declaration, std::size_t position) {
-    const Entry* e = of(kind).find(position);
-    return e != nullptr && e->state.name == id && (!declaration || e->state.declaration);
+    const CandidateState* c = of(kind).find(position);
+    return c != nullptr && c->name == id && (!declaration || c->declaration());
   }
 
   // The first declaration and the first candidate of `kind` named `id`,
@@ -65,8 +90,8 @@ struct CandidateIndex {
   // first scanned (`firstScan`) candidates come in order of position.
   void enter(Kind kind, std::size_t position, const CandidateState& c, NameState& n, bool firstScan) {
     n.candidates[index(kind)].insert(position);
-    if (c.declaration) n.declarations[index(kind)].insert(position);
-    if (c.token) ++n.declaring[index(kind)];
+    if (c.declaration()) n.declarations[index(kind)].insert(position);
+    if (c.token()) ++n.declaring[index(kind)];
     if (firstScan) {
       of(kind).append(position, c);
     } else {
@@ -80,10 +105,10 @@ struct CandidateIndex {
   // of its name; the caller drops the entry.
   static void forget(const Entry& e, NameState& n) {
     const CandidateState& c = e.state;
-    const std::size_t k = index(c.kind);
+    const std::size_t k = index(c.kind());
     n.candidates[k].erase();
-    if (c.declaration) n.declarations[k].erase();
-    if (c.token) --n.declaring[k];
+    if (c.declaration()) n.declarations[k].erase();
+    if (c.token()) --n.declaring[k];
   }
 };
 

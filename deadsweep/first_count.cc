@@ -74,10 +74,8 @@ void SweepState::enterCandidates(Kind kind, NameIndex& into) {
       bool added = false;
       const std::uint32_t id =
           into.intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
-      addCandidate(
-          kind, c.begin,
-          {.nameEnd = c.nameEnd, .name = id, .kind = kind, .declaration = c.declaration, .token = c.token},
-          into.states[id], true);
+      addCandidate(kind, c.begin, CandidateState::of(kind, id, c.declaration, c.token), into.states[id],
+                   true);
     }
     n = 0;
   };
@@ -114,8 +112,8 @@ void SweepState::mergeVarNames(NameIndex& vars) {
         to.candidates[k] = std::move(from.candidates[k]);  // `to` had no var positions
         to.declarations[k] = std::move(from.declarations[k]);
       });
-  for (std::vector<CandidateIndex::Entry>& block : candidates.of(Kind::vars).blocks) {
-    for (CandidateIndex::Entry& e : block) e.state.name = id[e.state.name];
+  for (auto& block : candidates.of(Kind::vars).blocks) {
+    for (auto& e : block) e.state.name = id[e.state.name];
   }
 }
 

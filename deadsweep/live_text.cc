@@ -34,21 +34,30 @@ std::size_t LiveText::nextLive(std::size_t at) const {
   return at;
 }
 
+// A cut that touches a stretch grows that stretch, and one that touches none
+// but the stretches after it takes over the first of them: either way no node
+// is made, and a pass that cuts its way back through the text (each cut
+// ending where the last began) reuses one node throughout.
 void LiveText::cut(std::size_t start, std::size_t end) {
-  auto it = firstFrom(start);
-  if (it != dead.begin()) {
-    auto before = std::prev(it);
-    if (before->second >= start) {
-      start = before->first;
-      if (before->second > end) end = before->second;
-      it = before;
-    }
+  const auto from = firstFrom(start);
+  Stretches::iterator it = dead.erase(from, from);  // the same place, to change
+  Stretches::iterator grown;
+  if (it != dead.begin() && std::prev(it)->second >= start) {
+    grown = std::prev(it);
+  } else if (it != dead.end() && it->first <= end) {
+    const Stretches::iterator after = std::next(it);
+    auto node = dead.extract(it);
+    node.key() = start;  // it starts after every stretch before it still
+    grown = dead.insert(after, std::move(node));
+  } else {
+    grown = dead.emplace_hint(it, start, end);
   }
-  while (it != dead.end() && it->first <= end) {
-    if (it->second > end) end = it->second;
-    it = dead.erase(it);
+  if (grown->second < end) grown->second = end;
+  for (auto next = std::next(grown); next != dead.end() && next->first <= grown->second;) {
+    if (next->second > grown->second) grown->second = next->second;
+    next = dead.erase(next);
   }
-  finger = dead.emplace_hint(it, start, end);
+  finger = grown;
   hasFinger = true;
 }
 

@@ -86,8 +86,8 @@ struct Walks {
   // whose probe fails, before any cut.
   void failAtFirstFailingProbe(std::uint32_t id) {
     for (const std::size_t position : sweep.candidates.allCandidates(state(id), Kind::vars, id)) {
-      const CandidateIndex::Entry* e = sweep.candidates.of(Kind::vars).find(position);
-      if (e != nullptr && e->state.probe == Probe::fails) failAt(position);
+      const CandidateState* c = sweep.candidates.of(Kind::vars).find(position);
+      if (c != nullptr && c->probe() == Probe::fails) failAt(position);
     }
   }
 

@@ -1,5 +1,5 @@
 // PositionBlocks: things that stand at positions of a text (a sweep's
-// candidates), kept in order in one small vector per 4 KiB of text. A cut
+// candidates), kept in order in one small vector per 1 KiB of text. A cut
 // takes out and puts back the few that stand near its seam, so a change
 // moves a few entries of one block, and a look-up by position is a short
 // search in one block; nothing is allocated per entry.
@@ -7,38 +7,56 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace sweep {
 
 template <class State>
 struct PositionBlocks {
-  static constexpr unsigned kBlockBits = 12;
+  // A block of `var a=1;` statements holds a candidate every 8 bytes, and a
+  // cut at its front moves all the others: at 1 KiB that is a kilobyte and a
+  // half of 12-byte entries, at 4 KiB it was a quarter of each cut's time.
+  static constexpr unsigned kBlockBits = 10;
+  // An entry keeps the low 32 bits of its position: a block never straddles
+  // a multiple of 4 GiB, so its number gives the rest, and an entry of 8
+  // bytes of state takes 12 bytes instead of 16.
+  struct Stored {
+    std::uint32_t low;
+    State state;
+  };
+  // An entry as it is handed out, with its whole position.
   struct Entry {
     std::size_t position;
     State state;
   };
-  std::vector<std::vector<Entry>> blocks;
+  std::vector<std::vector<Stored>> blocks;
 
   // For positions below `textSize`.
   explicit PositionBlocks(std::size_t textSize) : blocks((textSize >> kBlockBits) + 1) {}
 
   static std::size_t blockOf(std::size_t position) { return position >> kBlockBits; }
+  // The position of an entry of block `block`.
+  static std::size_t positionOf(std::size_t block, const Stored& s) {
+    constexpr std::size_t kHigh = ~std::size_t{0xFFFFFFFF};
+    return ((block << kBlockBits) & kHigh) | s.low;
+  }
 
-  Entry* find(std::size_t position) {
-    std::vector<Entry>& block = blocks[blockOf(position)];
+  // The state of the entry at `position`, or null.
+  State* find(std::size_t position) {
+    std::vector<Stored>& block = blocks[blockOf(position)];
     const auto it = lowerBound(block, position);
-    return it != block.end() && it->position == position ? &*it : nullptr;
+    return it != block.end() && it->low == lowOf(position) ? &it->state : nullptr;
   }
 
   // Puts an entry at a position that holds none; at the end of its block
   // (where they all go while a text is first scanned) in constant time.
   void insert(std::size_t position, const State& state) {
-    std::vector<Entry>& block = blocks[blockOf(position)];
-    if (block.empty() || block.back().position < position) {
-      block.push_back({position, state});
+    std::vector<Stored>& block = blocks[blockOf(position)];
+    if (block.empty() || block.back().low < lowOf(position)) {
+      block.push_back({lowOf(position), state});
     } else {
-      block.insert(lowerBound(block, position), Entry{position, state});
+      block.insert(lowerBound(block, position), Stored{lowOf(position), state});
     }
   }
 
@@ -47,12 +65,13 @@ struct PositionBlocks {
   // spare, when the scan has passed it. finishAppending() ends that; no
   // look-up may come before it.
   void append(std::size_t position, const State& state) {
-    if (!pending.empty() && blockOf(pending.front().position) != blockOf(position)) finishAppending();
-    pending.push_back({position, state});
+    if (!pending.empty() && pendingBlock != blockOf(position)) finishAppending();
+    pendingBlock = blockOf(position);
+    pending.push_back({lowOf(position), state});
   }
   void finishAppending() {
     if (pending.empty()) return;
-    std::vector<Entry>& block = blocks[blockOf(pending.front().position)];
+    std::vector<Stored>& block = blocks[pendingBlock];
     block.reserve(block.size() + pending.size());
     block.insert(block.end(), pending.begin(), pending.end());
     pending.clear();
@@ -63,20 +82,24 @@ struct PositionBlocks {
   void eraseRange(std::size_t from, std::size_t to, F&& f) {
     if (from >= to) return;
     for (std::size_t b = blockOf(from); b <= blockOf(to - 1) && b < blocks.size(); ++b) {
-      std::vector<Entry>& block = blocks[b];
-      const auto first = lowerBound(block, from);
+      std::vector<Stored>& block = blocks[b];
+      const auto first = lowerBound(block, std::max(from, b << kBlockBits));
       auto last = first;
-      for (; last != block.end() && last->position < to; ++last) f(*last);
+      for (; last != block.end() && positionOf(b, *last) < to; ++last)
+        f(Entry{positionOf(b, *last), last->state});
       block.erase(first, last);
     }
   }
 
  private:
-  std::vector<Entry> pending;  // appended, for the block of the first of them
+  std::vector<Stored> pending;  // appended, for block `pendingBlock`
+  std::size_t pendingBlock = 0;
 
-  static typename std::vector<Entry>::iterator lowerBound(std::vector<Entry>& block, std::size_t position) {
-    return std::lower_bound(block.begin(), block.end(), position,
-                            [](const Entry& e, std::size_t p) { return e.position < p; });
+  static std::uint32_t lowOf(std::size_t position) { return static_cast<std::uint32_t>(position); }
+  // The first entry of `block` at or after `position`, which lies in it.
+  static typename std::vector<Stored>::iterator lowerBound(std::vector<Stored>& block, std::size_t position) {
+    return std::lower_bound(block.begin(), block.end(), lowOf(position),
+                            [](const Stored& s, std::uint32_t low) { return s.low < low; });
   }
 };
 

@@ -8,9 +8,9 @@ namespace sweep {
 
 void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c, NameState& n,
                               bool firstScan) {
-  if (c.token && kind == Kind::vars) {
-    probes.probe(c, n);
-    if (!firstScan) probes.markBlock(position);
+  if (c.token() && kind == Kind::vars) {
+    probes.probe(position, c, n);
+    if (!firstScan) probes.entered(position, c);
   }
   candidates.enter(kind, position, c, n, firstScan);
   if (!firstScan) touched.push_back(c.name);
@@ -20,8 +20,8 @@ void SweepState::forgetCandidate(const CandidateIndex::Entry& e) {
   const CandidateState& c = e.state;
   NameState& n = names.states[c.name];
   CandidateIndex::forget(e, n);
-  VarProbes::addCounts(n, c.probe, -1);
-  if (c.probe != Probe::none) probes.markBlock(e.position);
+  VarProbes::addCounts(n, c.probe(), -1);
+  probes.dropped(e.position, c);
   touched.push_back(c.name);
 }
 
@@ -56,12 +56,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
       bool added = false;
       const std::uint32_t id = names.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
       if (added) newNames.push_back(id);
-      addCandidate(kind, after.positionOf(c.begin),
-                   {.nameEnd = after.positionOf(c.nameEnd - 1) + 1,
-                    .name = id,
-                    .kind = kind,
-                    .declaration = c.declaration,
-                    .token = c.token},
+      addCandidate(kind, after.positionOf(c.begin), CandidateState::of(kind, id, c.declaration, c.token),
                    names.states[id], false);
     }
   }

@@ -30,18 +30,45 @@ std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
           decidedAt = m->second.decidedAt;
           break;
         }
-        visited.push_back(c.position());
+        if (visited.empty() || c.position() - visited.back() >= kMemoEvery) visited.push_back(c.position());
       }
     }
     quotes.outside(b);
   }
   // Only paths that are long from a quote on are worth keeping: walking a
   // short one again costs less than keeping it, and most paths are short.
+  // Of a long one, a quote every kMemoEvery bytes is kept: a later probe
+  // that joins the path meets one of them within that many bytes, and a
+  // path over a quote every few bytes keeps no entry per quote.
   for (const std::size_t at : visited) {
     if (decidedAt - at < kMemoFrom) break;
     memo[at] = {generation, result, decidedAt};
   }
   return {result, decidedAt};
+}
+
+void VarProbes::entered(std::size_t position, const CandidateState& c) {
+  if (c.probe() == Probe::none) return;
+  const std::size_t reach = decidedAt(position, c) + 1;
+  if (reach > spans.of(blockOf(position))) spans.set(blockOf(position), reach);
+}
+
+// Only the probe that gave its block's span can make it smaller by going. A
+// long cut drops the probes of its blocks one after another: each block is
+// listed once.
+void VarProbes::dropped(std::size_t position, const CandidateState& c) {
+  if (c.probe() == Probe::none) return;
+  const std::size_t block = blockOf(position);
+  if (decidedAt(position, c) + 1 < spans.of(block)) return;
+  if (dirtyBlocks.empty() || dirtyBlocks.back() != block) dirtyBlocks.push_back(block);
+}
+
+void VarProbes::forgetPaths() {
+  ++generation;
+  // The paths remembered before are of no use from now on: once they are
+  // many, they go, so that the memo holds about as many as one cut's walks
+  // keep.
+  if (memo.size() > kMemoMost + live.size() / kMemoEvery) memo.clear();
 }
 
 void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {
@@ -53,8 +80,10 @@ void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {
 
 void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
   std::size_t max = 0;
-  for (const CandidateIndex::Entry& e : vars.blocks[block]) {
-    if (e.state.probe != Probe::none) max = std::max(max, e.state.decidedAt + 1);
+  for (const CandidateIndex::Blocks::Stored& e : vars.blocks[block]) {
+    if (e.state.probe() != Probe::none) {
+      max = std::max(max, decidedAt(CandidateIndex::Blocks::positionOf(block, e), e.state) + 1);
+    }
   }
   spans.set(block, max);
 }
@@ -63,18 +92,27 @@ void VarProbes::reprobeAcross(std::size_t s, std::size_t windowStart, CandidateI
                               NameIndex& names, std::vector<std::uint32_t>& touched) {
   refreshBlocks(vars);
   reaching.clear();
-  spans.blocksReaching(s + 1, windowStart >> ProbeSpans::kBlockBits, reaching);
+  spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
   for (const std::size_t block : reaching) {
-    for (CandidateIndex::Entry& e : vars.blocks[block]) {
-      if (e.position >= windowStart) break;
+    for (CandidateIndex::Blocks::Stored& e : vars.blocks[block]) {
+      const std::size_t position = CandidateIndex::Blocks::positionOf(block, e);
+      if (position >= windowStart) break;
       CandidateState& c = e.state;
-      if (c.probe == Probe::none || c.decidedAt < s) continue;
+      if (c.probe() == Probe::none) continue;
+      const std::size_t before = decidedAt(position, c);
+      if (before < s) continue;
       NameState& n = names.states[c.name];
-      addCounts(n, c.probe, -1);
-      std::tie(c.probe, c.decidedAt) = walk(c.nameEnd);
-      addCounts(n, c.probe, 1);
+      addCounts(n, c.probe(), -1);
+      const auto [result, now] = walk(position);
+      keep(position, c, result, now);
+      addCounts(n, result, 1);
       touched.push_back(c.name);
-      markBlock(e.position);
+      const std::size_t span = spans.of(block);
+      if (now + 1 > span) {
+        spans.set(block, now + 1);
+      } else if (now < before && before + 1 >= span) {
+        dirtyBlocks.push_back(block);
+      }
     }
   }
 }

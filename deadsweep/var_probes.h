@@ -1,8 +1,9 @@
 // VarProbes: the side-effect probe of every declaring var token over the
 // live text, kept up to date at every cut. A probe walks from the token's
-// name to the first ';', '(' or line feed outside quotes; paths long from a
-// quote on are remembered until the next cut, and the span each probe
-// walked is kept per block of the text, so that a cut re-runs only the
+// keyword to the first ';', '(' or line feed outside quotes; paths long from
+// a quote on are remembered until the next cut, and the span each probe
+// walked is kept per block of the text, raised as probes come and counted
+// anew only when the one that gave it goes, so that a cut re-runs only the
 // probes whose path reached its seam.
 #pragma once
 
@@ -31,6 +32,7 @@ struct ProbeSpans {
     while (leaves < (textSize >> kBlockBits) + 1) leaves *= 2;
     maxDecided.assign(2 * leaves, 0);
   }
+  std::size_t of(std::size_t block) const { return maxDecided[leaves + block]; }
   void set(std::size_t block, std::size_t value) {
     std::size_t i = leaves + block;
     maxDecided[i] = value;
@@ -61,28 +63,37 @@ struct VarProbes {
 
   explicit VarProbes(const LiveText& text) : live(text), spans(text.size()) {}
 
-  // The probe of a declaring var token whose name ends at `from`, over the
-  // live text: a semicolon says no side effect, an opening parenthesis says
-  // one, a line feed fails, all outside quotes; the end says none. Gives
-  // the result and the byte that decided it (the text's size at its end).
+  // The probe of a declaring var token whose keyword stands at `from`, over
+  // the live text: a semicolon says no side effect, an opening parenthesis
+  // says one, a line feed fails, all outside quotes; the end says none.
+  // Gives the result and the byte that decided it (the text's size at its
+  // end).
   std::pair<Probe, std::size_t> walk(std::size_t from);
 
-  // Probes a candidate `c` that is a declaring var token, and counts its
-  // result for its name `n`.
-  void probe(CandidateState& c, NameState& n) {
-    std::tie(c.probe, c.decidedAt) = walk(c.nameEnd);
-    addCounts(n, c.probe, 1);
+  // Probes a candidate `c` at `position` that is a declaring var token, and
+  // counts its result for its name `n`.
+  void probe(std::size_t position, CandidateState& c, NameState& n) {
+    const auto [result, decidedAt] = walk(position);
+    keep(position, c, result, decidedAt);
+    addCounts(n, result, 1);
   }
   static void addCounts(NameState& n, Probe p, long long delta) {
     if (p == Probe::effect) n.effects += delta;
     if (p == Probe::fails) n.failures += delta;
   }
+  // The byte that decided the probe of `c` at `position`.
+  std::size_t decidedAt(std::size_t position, const CandidateState& c) const {
+    const std::uint32_t after = c.decidedAfter();
+    return after == CandidateState::kFar ? far.at(position) : position + after;
+  }
 
   // A cut was made: the remembered paths may cross it.
-  void forgetPaths() { ++generation; }
+  void forgetPaths();
 
-  // The probe spans of the block of `position` need looking at again.
-  void markBlock(std::size_t position) { dirtyBlocks.push_back(position >> ProbeSpans::kBlockBits); }
+  // A probed candidate `c` at `position` came, after the text was first
+  // counted, or went: the spans of its block take it in.
+  void entered(std::size_t position, const CandidateState& c);
+  void dropped(std::size_t position, const CandidateState& c);
   void refreshBlocks(CandidateIndex::Blocks& vars);
   void refreshBlock(CandidateIndex::Blocks& vars, std::size_t block);
 
@@ -102,9 +113,25 @@ struct VarProbes {
     std::size_t decidedAt;
   };
   std::unordered_map<std::size_t, Memo> memo;
-  static constexpr std::size_t kMemoFrom = 512;  // bytes from a quote to the deciding byte
+  static constexpr std::size_t kMemoFrom = 512;
+  static constexpr std::size_t kMemoEvery = 64;  // bytes between the quotes kept of one path
+  static constexpr std::size_t kMemoMost =
+      4096;  // paths kept before stale ones go, and one per kMemoEvery bytes
+  static std::size_t blockOf(std::size_t position) { return position >> ProbeSpans::kBlockBits; }
+  void keep(std::size_t position, CandidateState& c, Probe result, std::size_t decidedAt) {
+    const std::size_t after = decidedAt - position;
+    if (after >= CandidateState::kFar) {
+      far[position] = decidedAt;
+      c.setProbe(result, CandidateState::kFar);
+    } else {
+      c.setProbe(result, static_cast<std::uint32_t>(after));
+    }
+  }  // bytes from a quote to the deciding byte
   std::uint64_t generation = 0;
-  std::vector<std::size_t> dirtyBlocks;
+  std::vector<std::size_t> dirtyBlocks;  // whose spans may be less than they say
+  // Where the probes decided that lie kFar or more bytes on, by position:
+  // a probe is walked again there before its entry is read.
+  std::unordered_map<std::size_t, std::size_t> far;
   std::vector<std::size_t> visited;   // quotes one probe walk passed, for the memo
   std::vector<std::size_t> reaching;  // blocks whose probes reach a seam, room kept
 };
