@@ -97,15 +97,17 @@ void takeClosedStandardDescriptors() {
 }
 
 // Writes the report lines to standard output. Returns 0 or the error number.
-int deliverReport(std::string_view report) {
-  while (!report.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, report.data(), report.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+int deliverReport(const ReportLines& report) {
+  for (std::string_view chunk : report.chunks) {
+    while (!chunk.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, chunk.data(), chunk.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (n == 0) return EIO;
+      chunk.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (n == 0) return EIO;
-    report.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
 }

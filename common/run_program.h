@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/report_lines.h"
+
 namespace sweep {
 
 // One stretch cut out of a text: `length` bytes at offset `at` of the text as
@@ -24,7 +26,7 @@ struct Cut {
 // before it in the order they were made (passes that end well need not log
 // their cuts).
 struct RunLog {
-  std::string report;
+  ReportLines report;
   std::vector<Cut> cuts;
 };
 

@@ -36,7 +36,7 @@ std::string apply(Run run, std::string_view text, RunLog& log) {
 void check(const Row& r) {
   RunLog log;
   EXPECT_EQ(apply(r.run, r.input, log), r.output) << r.what;
-  EXPECT_EQ(log.report, r.report) << r.what;
+  EXPECT_EQ(log.report.str(), r.report) << r.what;
 }
 
 TEST(FunctionPass, Table) {
@@ -153,7 +153,7 @@ TEST(VarPass, LineFeedLimit) {
     } catch (const Failure& f) {
       EXPECT_EQ(f.kind, FailureKind::inputLimit) << r.what;
       EXPECT_EQ(f.offset, r.offset) << r.what;
-      EXPECT_EQ(log.report, r.report) << r.what;
+      EXPECT_EQ(log.report.str(), r.report) << r.what;
     }
   }
 }
@@ -161,7 +161,7 @@ TEST(VarPass, LineFeedLimit) {
 TEST(VarPass, RemovalThatTakesAFailingStatementWithItIsNoFailure) {
   RunLog log;
   EXPECT_EQ(doReplaceVars("var a = 1, c = 'var b = 1\n';", log), "");
-  EXPECT_EQ(log.report, "var a was garbage\n");
+  EXPECT_EQ(log.report.str(), "var a was garbage\n");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ Outcome outcomeOf(Pass pass, const std::string& input) {
     o.failed = true;
     o.place = offsetBeforeCuts(log.cuts, f.offset.value_or(0));
   }
-  o.report = log.report;
+  o.report = log.report.str();
   return o;
 }
 
