@@ -13,6 +13,12 @@ namespace sweep {
 // they are; nothing depends on it but speed.
 void adviseHugePages(const void* data, std::size_t size);
 
+// `length` bytes (a multiple of 2 MiB) mapped straight from the system,
+// 2 MiB-aligned and advised for huge pages, so that each 2 MiB costs one page
+// fault. The system hands them out cleared; nothing here writes to them.
+// Raises std::bad_alloc. Give them back with munmap.
+void* mapHugePages(std::size_t length);
+
 // Zeroed memory for a large table that is filled as a run goes: from 2 MiB
 // on, whole huge pages straight from the system, aligned and advised, so
 // that each 2 MiB costs one page fault; smaller sizes from calloc. Either

@@ -46,18 +46,19 @@ int runProgram(std::string_view programName, int argc, char** argv, const Passes
   });
 }
 
-int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes) {
+int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes,
+                      Utf8Check check) {
   RunLog log;
   int status = 0;
   std::string path;
-  std::string original;
+  TextBuffer original;
   try {
     if (argc < 2) {
       throw Failure(FailureKind::missingArgument,
                     "the path of the file is missing\nusage: " + std::string(programName) + " FILE");
     }
     path = argv[1];
-    original = readTextFile(path);
+    original = readTextFile(path, check);
     const std::vector<std::string_view> pieces = passes(original, log);
     writeTextFile(path, pieces, original);
   } catch (const Failure& failure) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_file.h"
+
 namespace sweep {
 
 // One stretch cut out of a text: `length` bytes at offset `at` of the text as
@@ -39,6 +41,7 @@ using CuttingPasses = std::function<std::vector<std::string_view>(std::string_vi
 // Runs `passes` over the file named by argv[1]; argv[2] and later are ignored
 // and no argument is an option. Returns the exit status, 0 or 1.
 int runProgram(std::string_view programName, int argc, char** argv, const Passes& passes);
-int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes);
+int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes,
+                      Utf8Check check = Utf8Check::onRead);
 
 }  // namespace sweep

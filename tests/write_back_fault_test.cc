@@ -359,7 +359,7 @@ TEST_F(WriteBackFault, ReadingIgnoresAWrongReportedSize) {
     plan = FaultPlan{};
     plan.fakeSize = size;
     plan.armed = true;
-    const std::string text = readTextFile(path);
+    const std::string text(readTextFile(path));
     plan.armed = false;
     EXPECT_TRUE(text == original) << "reported size " << size;
   }
