@@ -4,10 +4,12 @@
 // distinct.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <map>
 #include <utility>
 
 #include "bench/corpus.h"
+#include "common/text_buffer.h"
 #include "common/utf8.h"
 #include "symshrink/symbols.h"
 
@@ -17,20 +19,25 @@ using sweep::bench::SymbolMix;
 
 enum class Shape { thirdRepeats, fewDistinct, nearlyAllDistinct };
 
-const std::string& dump(Shape shape, std::int64_t megabytes) {
-  static std::map<std::pair<Shape, std::int64_t>, std::string> cached;
-  std::string& text = cached[{shape, megabytes}];
-  if (text.empty()) {
+// In a TextBuffer, as the program reads it: large ones in huge pages.
+std::string_view dump(Shape shape, std::int64_t megabytes) {
+  static std::map<std::pair<Shape, std::int64_t>, sweep::TextBuffer> cached;
+  sweep::TextBuffer& buffer = cached[{shape, megabytes}];
+  if (buffer.size() == 0) {
     const auto bytes = static_cast<std::size_t>(megabytes) << 20;
-    text = shape == Shape::thirdRepeats  ? sweep::bench::symbolDump(bytes)
-           : shape == Shape::fewDistinct ? sweep::bench::symbolDump(SymbolMix::fewDistinct, bytes)
-                                         : sweep::bench::symbolDump(SymbolMix::nearlyAllDistinct, bytes);
+    const std::string text = shape == Shape::thirdRepeats ? sweep::bench::symbolDump(bytes)
+                             : shape == Shape::fewDistinct
+                                 ? sweep::bench::symbolDump(SymbolMix::fewDistinct, bytes)
+                                 : sweep::bench::symbolDump(SymbolMix::nearlyAllDistinct, bytes);
+    buffer = sweep::TextBuffer(text.size());
+    std::memcpy(buffer.data(), text.data(), text.size());
+    buffer.resize(text.size());
   }
-  return text;
+  return buffer.view();
 }
 
 void shortenShape(benchmark::State& state, Shape shape) {
-  const std::string& text = dump(shape, state.range(0));
+  const std::string_view text = dump(shape, state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(sweep::doReplaceCheckingUtf8(text));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
@@ -45,7 +52,7 @@ BENCHMARK(BM_SymshrinkScanFewDistinct)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark
 BENCHMARK(BM_SymshrinkScanNearlyAllDistinct)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_Utf8Check(benchmark::State& state) {
-  const std::string& text = dump(Shape::thirdRepeats, state.range(0));
+  const std::string_view text = dump(Shape::thirdRepeats, state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(sweep::findInvalidUtf8(text));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }

@@ -8,6 +8,7 @@
 // of a symbol among sixteen bytes while those bytes are hashed in two lanes.
 #include "symshrink/symbols.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -31,14 +32,14 @@ inline std::uint64_t load64(const char* p) {
 // Bit i set when p[i] is an identifier byte, for i < 16.
 inline unsigned identifierMask16(const char* p) {
 #if defined(__SSE2__)
-  // Bytes of 0x80 and above are negative to the signed compares, so they
-  // fall outside every range.
+  // Each range is moved to the bottom of the signed bytes, so that one
+  // signed compare tests it; bytes of 0x80 and above land above every range.
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                       _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-  const __m128i digit =
-      _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // either case of a letter
+  const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                        _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+  const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                       _mm_set1_epi8(static_cast<char>(0x80 + 10)));
   const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore)));
 #else
@@ -169,11 +170,7 @@ inline std::uint64_t keptBits(const SymbolTable::Slot& slot) {
 
 // Enough for the symbols of the first sixteenth of a generated dump, after
 // which the table is sized once for the whole text (see shorten).
-std::size_t firstSlotCount(std::size_t textSize) {
-  std::size_t n = 1024;
-  while (n < textSize / 2048) n *= 2;
-  return n;
-}
+std::size_t firstSlotCount(std::size_t textSize) { return std::max<std::size_t>(1024, textSize / 2048); }
 
 // Writes "$N$" at `out`; returns its length, at most 22.
 inline std::size_t writeShortName(char* out, std::uint64_t n) {
@@ -224,8 +221,16 @@ CheckedShortening shorten(std::string_view text) {
   const auto emit = [&](const Found& f) {
     const std::uint64_t number = table.numberOf(f.start, f.end, f.hash);
     const std::size_t gap = f.start - copied;
-    if (written + gap + 24 > out.capacity()) out.reserve(2 * (written + gap + 24));
-    std::memcpy(out.data() + written, data + copied, gap);
+    // Room for the gap, the name and one step of sixteen bytes more.
+    if (written + gap + 40 > out.capacity()) out.reserve(2 * (written + gap + 40));
+    char* const to = out.data() + written;
+    if (gap <= 32 && copied + 32 <= size) {
+      // The usual gap between symbols, in two steps, without a call.
+      std::memcpy(to, data + copied, 16);
+      if (gap > 16) std::memcpy(to + 16, data + copied + 16, 16);
+    } else {
+      std::memcpy(to, data + copied, gap);
+    }
     written += gap;
     written += writeShortName(out.data() + written, number);
     copied = f.end;
@@ -268,8 +273,13 @@ CheckedShortening shorten(std::string_view text) {
       ahead[(oldest + waiting) % kAhead] = {start, symbol.end, symbol.hash};
       ++waiting;
       if (waiting > kAhead / 2) {
-        if (const char* key = table.likelyKey(ahead[(oldest + waiting - 1 - kAhead / 2) % kAhead].hash))
-          __builtin_prefetch(key);
+        const Found& half = ahead[(oldest + waiting - 1 - kAhead / 2) % kAhead];
+        if (const char* key = table.likelyKey(half.hash)) {
+          // Every cache line the comparison will read: keys run to a few hundred bytes.
+          const std::size_t length = half.end - half.start;
+          for (std::size_t line = 0; line < length; line += 64) __builtin_prefetch(key + line);
+          __builtin_prefetch(key + length - 1);
+        }
       }
       at = symbol.end;
     }
@@ -284,35 +294,34 @@ CheckedShortening shorten(std::string_view text) {
 }  // namespace
 
 SymbolTable::SymbolTable(std::string_view t) : text(t) {
-  const std::size_t n = firstSlotCount(t.size());
-  memory = ZeroedMemory(n * sizeof(Slot));
+  slotCount = firstSlotCount(t.size());
+  memory = ZeroedMemory(slotCount * sizeof(Slot));
   slots = static_cast<Slot*>(memory.data);
-  mask = n - 1;
 }
 
 void SymbolTable::reserve(std::uint64_t keys) {
-  std::size_t n = mask + 1;
-  while (keys * 8 > n * 5) n *= 2;
-  if (n == mask + 1) return;
-  // Move every slot by the hash bits it keeps; a slot at home lands at its
-  // old index or that plus the old size, so both tables are walked nearly in
-  // order.
+  // Room for half as many keys again, so that a table sized from an
+  // estimate ends about two thirds full.
+  const std::size_t n = keys + keys / 2;
+  if (n <= slotCount) return;
+  // Move every slot by the hash bits it keeps. A slot's place grows with
+  // those bits in both tables, so both are walked nearly in order.
   ZeroedMemory grown(n * sizeof(Slot));
   Slot* const moved = static_cast<Slot*>(grown.data);
-  for (std::size_t k = 0; k <= mask; ++k) {
+  for (std::size_t k = 0; k < slotCount; ++k) {
     if (slots[k].keyWord == 0) continue;
-    std::size_t j = keptBits(slots[k]) & (n - 1);
-    while (moved[j].keyWord != 0) j = (j + 1) & (n - 1);
+    std::size_t j = placeOf(keptBits(slots[k]), n);
+    while (moved[j].keyWord != 0) j = j + 1 == n ? 0 : j + 1;
     moved[j] = slots[k];
   }
   memory = std::move(grown);
   slots = moved;
-  mask = n - 1;
+  slotCount = n;
 }
 
 const char* SymbolTable::likelyKey(std::uint64_t hash) const {
   const std::uint64_t tag = keptBits(hash) >> 24;
-  for (std::size_t i = keptBits(hash) & mask; slots[i].keyWord != 0; i = (i + 1) & mask) {
+  for (std::size_t i = placeOf(keptBits(hash), slotCount); slots[i].keyWord != 0; i = next(i)) {
     if ((slots[i].keyWord >> kOffsetBits) == tag) return text.data() + (slots[i].keyWord & kLowMask) - 1;
   }
   return nullptr;
@@ -323,12 +332,13 @@ std::uint64_t SymbolTable::numberOf(std::size_t start, std::size_t end, std::uin
   const std::uint64_t keyTag = (kept >> 24) << kOffsetBits;
   const std::uint64_t numberTag = (kept & 0xFFFFFF) << kOffsetBits;
   const std::size_t length = end - start;
-  for (std::size_t i = kept & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = placeOf(kept, slotCount);; i = next(i)) {
     Slot& slot = slots[i];
     if (slot.keyWord == 0) {
       slot = {keyTag | (start + 1), numberTag | ++count};
       const std::uint64_t number = count;
-      if (count * 8 > (mask + 1) * 5) reserve(count * 2);
+      // At most four fifths full: linear probing slows down fast beyond.
+      if (count * 5 > slotCount * 4) reserve(count * 2);
       return number;
     }
     if ((slot.keyWord & ~kLowMask) == keyTag && (slot.numberWord & ~kLowMask) == numberTag) {

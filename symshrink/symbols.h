@@ -34,7 +34,9 @@ inline bool isIdentifierChar(unsigned char b) { return detail::kIdentifierTable.
 // of the one text being shortened, held as their offsets in it. A slot is
 // sixteen bytes: 48 bits of the key's hash, the key's offset and its number,
 // so that a look-up goes from the slot straight to the key's bytes, and the
-// table grows without hashing a key again.
+// table grows without hashing a key again. The slot count is not held to a
+// power of two, so a table sized from an estimate takes no more room than
+// it needs.
 struct SymbolTable {
   struct Slot {
     std::uint64_t keyWord;     // 0: empty; else (hash bits 24-47 << 40) | (offset + 1)
@@ -44,14 +46,19 @@ struct SymbolTable {
   std::string_view text;
   ZeroedMemory memory;
   Slot* slots = nullptr;
-  std::size_t mask = 0;  // slot count - 1
+  std::size_t slotCount = 0;  // any count: a place is taken from the hash by a multiplication
   std::uint64_t count = 0;
+
+  // The first place to look for a key whose kept hash bits are `kept`, in a
+  // table of `n` slots: the top 32 of the 48 bits scaled to the count.
+  static std::size_t placeOf(std::uint64_t kept, std::size_t n) { return ((kept >> 16) * n) >> 32; }
+  std::size_t next(std::size_t i) const { return i + 1 == slotCount ? 0 : i + 1; }
 
   explicit SymbolTable(std::string_view text);
   // Room for `keys` keys in all without growing.
   void reserve(std::uint64_t keys);
   // Where a look-up of `hash` begins, for prefetching ahead of it.
-  const Slot* home(std::uint64_t hash) const { return &slots[(hash >> 16) & mask]; }
+  const Slot* home(std::uint64_t hash) const { return &slots[placeOf(hash >> 16, slotCount)]; }
   // The key a look-up of `hash` will most likely compare with, if any, so that
   // its bytes can be prefetched first.
   const char* likelyKey(std::uint64_t hash) const;
