@@ -37,6 +37,7 @@ seconds() {  # wall time of one pinned run of "$@" on a fresh copy of the dump
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+fastest() { sort -g | head -1; }
 
 for mix in few distinct; do
   for megabytes in "${sizes[@]}"; do
@@ -53,14 +54,15 @@ for mix in few distinct; do
     floor_median=$(median <"$work/times.floor")
     for name in "${names[@]}"; do
       t=$(median <"$work/times.$name")
+      best=$(fastest <"$work/times.$name")
       cp "$work/input" "$work/file"
       # shellcheck disable=SC2086
       /usr/bin/time -f %M -o "$work/peak" ${command[$name]} >/dev/null 2>&1
       peak_kb=$(tail -1 "$work/peak")
       awk -v n="$name" -v mix="$mix" -v s="$size" -v t="$t" -v c="$cp_median" -v f="$floor_median" \
-        -v m="$peak_kb" -v r="$rounds" 'BEGIN {
-        printf "%-9s %-8s %6.0f MiB: median of %d %8.3f s  %5.2f x cp  %5.2f x floor  peak %7.1f MiB = %4.2f x the file\n",
-               n, mix, s / 1048576, r, t, t / c, t / f, m / 1024, m * 1024 / s }'
+        -v m="$peak_kb" -v r="$rounds" -v b="$best" 'BEGIN {
+        printf "%-9s %-8s %6.0f MiB: median of %d %8.3f s  %5.2f x cp  %5.2f x floor  (fastest %.3f s)  peak %7.1f MiB = %4.2f x the file\n",
+               n, mix, s / 1048576, r, t, t / c, t / f, b, m / 1024, m * 1024 / s }'
     done
   done
 done
