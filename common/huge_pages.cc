@@ -20,8 +20,13 @@ void adviseHugePages(const void* data, std::size_t size) {
   if (end > begin) ::madvise(begin, static_cast<std::size_t>(end - begin), MADV_HUGEPAGE);
 }
 
-void* mapHugePages(std::size_t length) {
+void* mapPages(std::size_t length, Pages pages) {
   constexpr std::size_t kHuge = std::size_t{1} << 21;
+  if (pages == Pages::ordinary) {
+    void* const mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    return mapped;
+  }
   // Map one huge page more and give back what lies outside the aligned part.
   void* const mapped =
       ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -34,7 +39,7 @@ void* mapHugePages(std::size_t length) {
   return first + head;
 }
 
-ZeroedMemory::ZeroedMemory(std::size_t bytes) {
+ZeroedMemory::ZeroedMemory(std::size_t bytes, Pages pages) {
   constexpr std::size_t kHuge = std::size_t{1} << 21;
   if (bytes < kHuge) {
     data = std::calloc(bytes == 0 ? 1 : bytes, 1);
@@ -42,7 +47,7 @@ ZeroedMemory::ZeroedMemory(std::size_t bytes) {
     return;
   }
   size = (bytes + kHuge - 1) / kHuge * kHuge;
-  data = mapHugePages(size);
+  data = mapPages(size, pages);
 }
 
 ZeroedMemory::~ZeroedMemory() {

@@ -1,5 +1,5 @@
 // TextBuffer over malloc for small texts and over mmap and mremap, in whole
-// huge pages, from 2 MiB on.
+// pages, from 2 MiB on.
 #include "common/text_buffer.h"
 
 #include <sys/mman.h>
@@ -19,10 +19,10 @@ std::size_t wholeHugePages(std::size_t bytes) { return (bytes + kHuge - 1) / kHu
 
 }  // namespace
 
-TextBuffer::TextBuffer(std::size_t capacity) {
+TextBuffer::TextBuffer(std::size_t capacity, Pages pages) : pageSize(pages) {
   if (capacity >= kHuge) {
     room = wholeHugePages(capacity);
-    bytes = static_cast<char*>(mapHugePages(room));
+    bytes = static_cast<char*>(mapPages(room, pages));
     mapped = true;
     return;
   }
@@ -48,11 +48,11 @@ void TextBuffer::reserve(std::size_t capacity) {
     if (moved == MAP_FAILED) throw std::bad_alloc();
     bytes = static_cast<char*>(moved);
     room = grown;
-    adviseHugePages(bytes, room);
+    if (pageSize == Pages::huge) adviseHugePages(bytes, room);
     return;
   }
   // Small: copied whole, also bytes written past the text's size.
-  TextBuffer grown(capacity);
+  TextBuffer grown(capacity, pageSize);
   if (room > 0) std::memcpy(grown.bytes, bytes, room);
   grown.length = length;
   *this = std::move(grown);

@@ -1,31 +1,35 @@
 // TextBuffer: the bytes of a whole file, or of a program's new text, in one
 // buffer that is never filled with zeros before it is written. A large one
-// comes in whole huge pages straight from the system and grows by remapping
-// its pages, never by copying them, so each byte of it is touched once: by
-// the read() or the pass that fills it.
+// comes in whole pages (huge ones unless asked otherwise) straight from the
+// system and grows by remapping its pages, never by copying them, so each
+// byte of it is touched once: by the read() or the pass that fills it.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 #include <utility>
 
+#include "common/huge_pages.h"
+
 namespace sweep {
 
 struct TextBuffer {
   TextBuffer() = default;
   // Room for `capacity` bytes, none of them set. Raises std::bad_alloc.
-  explicit TextBuffer(std::size_t capacity);
+  explicit TextBuffer(std::size_t capacity, Pages pages = Pages::huge);
   ~TextBuffer();
   TextBuffer(TextBuffer&& other) noexcept
       : bytes(std::exchange(other.bytes, nullptr)),
         length(std::exchange(other.length, 0)),
         room(std::exchange(other.room, 0)),
-        mapped(std::exchange(other.mapped, false)) {}
+        mapped(std::exchange(other.mapped, false)),
+        pageSize(other.pageSize) {}
   TextBuffer& operator=(TextBuffer&& other) noexcept {
     std::swap(bytes, other.bytes);
     std::swap(length, other.length);
     std::swap(room, other.room);
     std::swap(mapped, other.mapped);
+    std::swap(pageSize, other.pageSize);
     return *this;
   }
   TextBuffer(const TextBuffer&) = delete;
@@ -51,6 +55,7 @@ struct TextBuffer {
   std::size_t length = 0;
   std::size_t room = 0;
   bool mapped = false;  // from mmap, else from malloc
+  Pages pageSize = Pages::huge;
 };
 
 }  // namespace sweep

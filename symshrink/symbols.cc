@@ -212,8 +212,9 @@ template <bool kCheckUtf8>
 CheckedShortening shorten(std::string_view text) {
   const char* const data = text.data();
   const std::size_t size = text.size();
-  // Generated dumps get shorter; the output grows by remapping if not.
-  TextBuffer out(size + size / 8 + 64);
+  // Generated dumps get shorter; the output grows by remapping if not. It
+  // is filled as the scan goes, in ordinary pages (see Pages).
+  TextBuffer out(size + size / 8 + 64, Pages::ordinary);
   std::size_t written = 0;
   std::size_t copied = 0;  // bytes of text before this are in `out`
   SymbolTable table(text);
@@ -243,12 +244,14 @@ CheckedShortening shorten(std::string_view text) {
   std::size_t at = 0;
   // Once the first sixteenth is scanned, the table is made as large as the
   // rate of new symbols so far asks for the whole text, so that it is moved
-  // once rather than at every doubling. Dumps with few distinct symbols get
-  // too much room, but at most what one symbol every 130 bytes needs.
+  // once rather than at every doubling. Dumps whose new symbols thin out get
+  // too much room, but never more than one key per 64 bytes of text needs
+  // (a quarter of the text's size and half as much again); a text that
+  // needs more grows by doubling from there.
   std::size_t sizingPoint = size / 16;
   for (std::size_t sliceEnd = 0; sliceEnd < size;) {
     if (at >= sizingPoint && sizingPoint > 0) {
-      table.reserve(table.count * (size / at + 1));
+      table.reserve(std::min<std::uint64_t>(table.count * (size / at + 1), size / 64));
       sizingPoint = 0;
     }
     sliceEnd = size - sliceEnd > kScanSlice ? sliceEnd + kScanSlice : size;
@@ -295,7 +298,7 @@ CheckedShortening shorten(std::string_view text) {
 
 SymbolTable::SymbolTable(std::string_view t) : text(t) {
   slotCount = firstSlotCount(t.size());
-  memory = ZeroedMemory(slotCount * sizeof(Slot));
+  memory = ZeroedMemory(slotCount * sizeof(Slot), Pages::ordinary);
   slots = static_cast<Slot*>(memory.data);
 }
 
@@ -306,7 +309,7 @@ void SymbolTable::reserve(std::uint64_t keys) {
   if (n <= slotCount) return;
   // Move every slot by the hash bits it keeps. A slot's place grows with
   // those bits in both tables, so both are walked nearly in order.
-  ZeroedMemory grown(n * sizeof(Slot));
+  ZeroedMemory grown(n * sizeof(Slot), Pages::ordinary);
   Slot* const moved = static_cast<Slot*>(grown.data);
   for (std::size_t k = 0; k < slotCount; ++k) {
     if (slots[k].keyWord == 0) continue;
