@@ -14,12 +14,13 @@ namespace sweep {
 void adviseHugePages(const void* data, std::size_t size);
 
 // Which pages a large buffer asks for. A buffer that is filled at once (a
-// file read whole) takes huge pages. One that is filled as a run goes (a
-// program's new text, its tables) may take ordinary ones: on a virtual
-// machine that hands freed memory back to its host, a huge page fault now
-// and then stalls for milliseconds while a whole 2 MiB is found and
-// cleared, and over hundreds of megabytes those stalls cost more than the
-// ordinary faults they save.
+// file read whole) or read at random (a hash table, where huge pages also
+// spare the address translation misses) takes huge pages. One that is
+// written once from front to back as a run goes (a program's new text) may
+// take ordinary ones: on a virtual machine that hands freed memory back to
+// its host, a huge page fault now and then stalls for milliseconds while a
+// whole 2 MiB is found and cleared, and over hundreds of megabytes those
+// stalls cost more than the ordinary faults they save.
 enum class Pages { huge, ordinary };
 
 // `length` bytes (a multiple of 2 MiB) mapped straight from the system; for

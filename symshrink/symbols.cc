@@ -298,7 +298,7 @@ CheckedShortening shorten(std::string_view text) {
 
 SymbolTable::SymbolTable(std::string_view t) : text(t) {
   slotCount = firstSlotCount(t.size());
-  memory = ZeroedMemory(slotCount * sizeof(Slot), Pages::ordinary);
+  memory = ZeroedMemory(slotCount * sizeof(Slot));
   slots = static_cast<Slot*>(memory.data);
 }
 
@@ -309,7 +309,7 @@ void SymbolTable::reserve(std::uint64_t keys) {
   if (n <= slotCount) return;
   // Move every slot by the hash bits it keeps. A slot's place grows with
   // those bits in both tables, so both are walked nearly in order.
-  ZeroedMemory grown(n * sizeof(Slot), Pages::ordinary);
+  ZeroedMemory grown(n * sizeof(Slot));
   Slot* const moved = static_cast<Slot*>(grown.data);
   for (std::size_t k = 0; k < slotCount; ++k) {
     if (slots[k].keyWord == 0) continue;
