@@ -145,10 +145,8 @@ std::string symbolDump(SymbolMix mix, std::size_t bytes, std::uint64_t seed) {
   while (out.size() < bytes) {
     for (int i = 0; i < 16; ++i) out += kHex[rng() % 16];
     out += rng() % 2 ? " T " : " t ";
-    if (mix == SymbolMix::fewDistinct) {
-      out += pool[rng() % pool.size()];
-    } else if (!pool.empty() && rng() % 50 == 0) {
-      out += pool[rng() % pool.size()];  // one of the last few thousand names
+    if (mix == SymbolMix::fewDistinct || (!pool.empty() && rng() % 50 == 0)) {
+      out += pool[rng() % pool.size()];  // for nearly all distinct, one of the last few thousand names
     } else {
       // The counter makes the name new even where the generator repeats.
       std::string name = mangledName(rng) + "_" + std::to_string(fresh++);

@@ -11,8 +11,8 @@ namespace {
 
 TEST(TextBuffer, GrowingKeepsEveryByteWritten) {
   const std::size_t sizes[][2] = {{0, 100},
-                                  {100, 64 * 1024},
-                                  {64 * 1024, std::size_t{3} << 20},
+                                  {100, std::size_t{64} << 10},
+                                  {std::size_t{64} << 10, std::size_t{3} << 20},
                                   {std::size_t{3} << 20, std::size_t{9} << 20}};
   for (const auto& [before, after] : sizes) {
     TextBuffer buffer(before);
