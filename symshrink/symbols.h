@@ -78,9 +78,10 @@ struct CheckedShortening {
 };
 
 // One left-to-right scan that also checks the text for UTF-8 as findInvalidUtf8
-// does, a slice ahead of the symbols; it stops at the first bad byte. The
-// numbers count with 64 bits, so no text has more distinct symbols than can
-// be numbered.
+// does, a slice ahead of the symbols; it stops at the first bad byte. A
+// slot keeps offsets and numbers in 40 bits each, so any text below 1 TiB
+// (far more than fits in memory) is shortened whole: it cannot hold more
+// distinct symbols than can be numbered.
 CheckedShortening doReplaceCheckingUtf8(std::string_view text);
 
 // The same scan over any bytes, without the check.
