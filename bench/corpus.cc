@@ -294,3 +294,38 @@ std::optional<Family> familyNamed(std::string_view name) {
 }
 
 }  // namespace sweep::bench
+
+namespace sweep::bench {
+
+std::string symbolDump(SymbolMix mix, std::size_t bytes, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::string> pool;
+  if (mix == SymbolMix::fewDistinct) {
+    for (int i = 0; i < 1000; ++i) pool.push_back(mangledName(rng) + std::to_string(i));
+  }
+  std::string out;
+  out.reserve(bytes + 256);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t fresh = 0;
+  while (out.size() < bytes) {
+    for (int i = 0; i < 16; ++i) out += kHex[rng() % 16];
+    out += rng() % 2 ? " T " : " t ";
+    if (mix == SymbolMix::fewDistinct || (!pool.empty() && rng() % 50 == 0)) {
+      out += pool[rng() % pool.size()];  // for nearly all distinct, one of the last few thousand names
+    } else {
+      // The counter makes the name new even where the generator repeats.
+      std::string name = mangledName(rng) + "_" + std::to_string(fresh++);
+      out += name;
+      if (pool.size() < 4096) {
+        pool.push_back(std::move(name));
+      } else {
+        pool[fresh % 4096] = std::move(name);
+      }
+    }
+    if (rng() % 16 == 0) out += " \xE2\x86\x92 r\xC3\xA9sum\xC3\xA9";  // " → résumé"
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace sweep::bench

@@ -53,3 +53,15 @@ std::span<const NamedFamily> namedFamilies();
 std::optional<Family> familyNamed(std::string_view name);
 
 }  // namespace sweep::bench
+
+namespace sweep::bench {
+
+// Symbol dumps of the two shapes that pull symshrink's table apart: few
+// distinct symbols (a pool of a thousand, each met thousands of times, so
+// the table stays in the cache and every look-up compares a key), and nearly
+// all distinct (one in fifty a repeat, so the table grows with the file and
+// nearly every look-up enters a new key).
+enum class SymbolMix { fewDistinct, nearlyAllDistinct };
+std::string symbolDump(SymbolMix mix, std::size_t bytes, std::uint64_t seed = 1);
+
+}  // namespace sweep::bench

@@ -1,5 +1,5 @@
-// adviseHugePages over madvise(MADV_HUGEPAGE), and zeroed memory mapped in
-// whole aligned huge pages.
+// adviseHugePages over madvise(MADV_HUGEPAGE), and memory mapped in whole
+// aligned huge pages.
 #include "common/huge_pages.h"
 
 #include <sys/mman.h>
@@ -20,14 +20,13 @@ void adviseHugePages(const void* data, std::size_t size) {
   if (end > begin) ::madvise(begin, static_cast<std::size_t>(end - begin), MADV_HUGEPAGE);
 }
 
-ZeroedMemory::ZeroedMemory(std::size_t bytes) {
+void* mapPages(std::size_t length, Pages pages) {
   constexpr std::size_t kHuge = std::size_t{1} << 21;
-  if (bytes < kHuge) {
-    data = std::calloc(bytes == 0 ? 1 : bytes, 1);
-    if (data == nullptr) throw std::bad_alloc();
-    return;
+  if (pages == Pages::ordinary) {
+    void* const mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    return mapped;
   }
-  const std::size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
   // Map one huge page more and give back what lies outside the aligned part.
   void* const mapped =
       ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -36,9 +35,19 @@ ZeroedMemory::ZeroedMemory(std::size_t bytes) {
   const std::size_t head = (kHuge - reinterpret_cast<std::uintptr_t>(first) % kHuge) % kHuge;
   if (head > 0) ::munmap(first, head);
   if (kHuge - head > 0) ::munmap(first + head + length, kHuge - head);
-  data = first + head;
-  size = length;
-  ::madvise(data, size, MADV_HUGEPAGE);
+  ::madvise(first + head, length, MADV_HUGEPAGE);
+  return first + head;
+}
+
+ZeroedMemory::ZeroedMemory(std::size_t bytes, Pages pages) {
+  constexpr std::size_t kHuge = std::size_t{1} << 21;
+  if (bytes < kHuge) {
+    data = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (data == nullptr) throw std::bad_alloc();
+    return;
+  }
+  size = (bytes + kHuge - 1) / kHuge * kHuge;
+  data = mapPages(size, pages);
 }
 
 ZeroedMemory::~ZeroedMemory() {

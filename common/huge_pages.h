@@ -13,16 +13,32 @@ namespace sweep {
 // they are; nothing depends on it but speed.
 void adviseHugePages(const void* data, std::size_t size);
 
+// Which pages a large buffer asks for. A buffer that is filled at once (a
+// file read whole) or read at random (a hash table, where huge pages also
+// spare the address translation misses) takes huge pages. One that is
+// written once from front to back as a run goes (a program's new text) may
+// take ordinary ones: on a virtual machine that hands freed memory back to
+// its host, a huge page fault now and then stalls for milliseconds while a
+// whole 2 MiB is found and cleared, and over hundreds of megabytes those
+// stalls cost more than the ordinary faults they save.
+enum class Pages { huge, ordinary };
+
+// `length` bytes (a multiple of 2 MiB) mapped straight from the system; for
+// Pages::huge 2 MiB-aligned and advised for huge pages, so that each 2 MiB
+// costs one page fault. The system hands them out cleared; nothing here
+// writes to them. Raises std::bad_alloc. Give them back with munmap.
+void* mapPages(std::size_t length, Pages pages);
+
 // Zeroed memory for a large table that is filled as a run goes: from 2 MiB
-// on, whole huge pages straight from the system, aligned and advised, so
-// that each 2 MiB costs one page fault; smaller sizes from calloc. Either
-// way the pages cost nothing until touched. Raises std::bad_alloc.
+// on, whole pages straight from the system (huge ones, aligned and advised,
+// unless asked otherwise); smaller sizes from calloc. Either way the pages
+// cost nothing until touched. Raises std::bad_alloc.
 struct ZeroedMemory {
   void* data = nullptr;
   std::size_t size = 0;  // as mapped, or 0 when from calloc
 
   ZeroedMemory() = default;
-  explicit ZeroedMemory(std::size_t bytes);
+  explicit ZeroedMemory(std::size_t bytes, Pages pages = Pages::huge);
   ~ZeroedMemory();
   ZeroedMemory(ZeroedMemory&& other) noexcept
       : data(std::exchange(other.data, nullptr)), size(std::exchange(other.size, 0)) {}

@@ -129,12 +129,13 @@ int runProgram(std::string_view programName, int argc, char** argv, const Passes
   });
 }
 
-int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes) {
+int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes,
+                      Utf8Check check) {
   takeClosedStandardDescriptors();
   RunLog log;
   int status = 0;
   std::string path;
-  std::string original;
+  TextBuffer original;
   ReadFile file;
   SignalHold signals;
   bool written = false;
@@ -144,7 +145,7 @@ int runCuttingProgram(std::string_view programName, int argc, char** argv, const
                     "the path of the file is missing\nusage: " + std::string(programName) + " FILE");
     }
     path = argv[1];
-    original = readTextFile(path, file);
+    original = readTextFile(path, file, check);
     const std::vector<std::string_view> pieces = passes(original, log);
     writeTextFile(path, pieces, original, file, signals);
     written = true;

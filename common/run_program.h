@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/report_lines.h"
+#include "common/text_file.h"
 
 namespace sweep {
 
@@ -41,6 +42,7 @@ using CuttingPasses = std::function<std::vector<std::string_view>(std::string_vi
 // Runs `passes` over the file named by argv[1]; argv[2] and later are ignored
 // and no argument is an option. Returns the exit status, 0 or 1.
 int runProgram(std::string_view programName, int argc, char** argv, const Passes& passes);
-int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes);
+int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes,
+                      Utf8Check check = Utf8Check::onRead);
 
 }  // namespace sweep

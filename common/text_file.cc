@@ -28,7 +28,6 @@
 #include <utility>
 
 #include "common/failure.h"
-#include "common/huge_pages.h"
 #include "common/text_place.h"
 #include "common/utf8.h"
 
@@ -285,26 +284,19 @@ void SignalHold::dropSignalOf(int error) const {
   sigtimedwait(&one, nullptr, &now);
 }
 
-std::string readTextFile(const std::string& path, ReadFile& file) {
+TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check) {
   const int fd = openLocked(path, file);
-  std::string text;
-  struct stat info {};
+  TextBuffer text;
   std::size_t capacity = std::size_t{64} * 1024;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    capacity = static_cast<std::size_t>(info.st_size) + 1;  // +1 to see the end at once
+  if (S_ISREG(file.info.st_mode) && file.info.st_size > 0) {
+    capacity = static_cast<std::size_t>(file.info.st_size) + 1;  // +1 to see the end at once
   }
   std::size_t size = 0;
   try {
-    text.reserve(capacity);
-    adviseHugePages(text.data(), capacity);
-    text.resize(capacity);
+    text = TextBuffer(capacity);
     for (;;) {
-      if (size == text.size()) {
-        text.reserve(text.size() * 2);
-        adviseHugePages(text.data(), text.capacity());
-        text.resize(text.capacity());
-      }
-      const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
+      if (size == text.capacity()) text.reserve(size * 2);
+      const ssize_t n = ::read(fd, text.data() + size, text.capacity() - size);
       if (n < 0) {
         if (errno == EINTR) continue;
         failFile(path, errno, "read", "");
@@ -318,16 +310,18 @@ std::string readTextFile(const std::string& path, ReadFile& file) {
   }
   recordAfterRead(path, file);
   text.resize(size);
-  const std::size_t bad = findInvalidUtf8(text);
-  if (bad != text.size()) {
-    const LineColumn place = lineColumnAt(text, bad);
-    throw Failure(FailureKind::invalidText,
-                  path + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
-                      ": the file is not valid UTF-8 (first bad byte at offset " + std::to_string(bad) +
-                      "); the file was not changed: convert it to UTF-8 and run again\n" +
-                      excerptAt(text, bad));
-  }
+  const std::size_t bad = check == Utf8Check::onRead ? findInvalidUtf8(text) : size;
+  if (bad != size) failInvalidText(path, text, bad);
   return text;
+}
+
+void failInvalidText(const std::string& path, std::string_view text, std::size_t bad) {
+  const LineColumn place = lineColumnAt(text, bad);
+  throw Failure(FailureKind::invalidText,
+                path + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
+                    ": the file is not valid UTF-8 (first bad byte at offset " + std::to_string(bad) +
+                    "); the file was not changed: convert it to UTF-8 and run again\n" +
+                    excerptAt(text, bad));
 }
 
 void writeTextFile(const std::string& path, std::string_view text, std::string_view original,

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_buffer.h"
+
 namespace sweep {
 
 // The file as a run read it. For a regular file the descriptor stays open
@@ -47,13 +49,24 @@ struct SignalHold {
   SignalHold& operator=(const SignalHold&) = delete;
 };
 
+// Who checks that a text is well-formed UTF-8: readTextFile, or a program's
+// passes, slice by slice just ahead of their own scan, while the bytes are
+// in the cache. Either way an invalid text fails before the write-back, with
+// the same report.
+enum class Utf8Check { onRead, byPasses };
+
 // Reads the file at `path` to its real end (the size the file system reports
 // is only a first guess, so pipes and special files are read whole) and checks
-// that it is well-formed UTF-8. Before reading it takes a non-blocking
-// exclusive lock through `file`, and fails at once when another run holds
-// one. Raises a file error or an invalid-text failure; the bytes come back
-// unchanged.
-std::string readTextFile(const std::string& path, ReadFile& file);
+// that it is well-formed UTF-8 unless `check` leaves that to the passes.
+// Before reading it takes a non-blocking exclusive lock through `file`, and
+// fails at once when another run holds one. Raises a file error or an
+// invalid-text failure; the bytes come back unchanged, in a buffer sized from
+// that first guess.
+TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check = Utf8Check::onRead);
+
+// Raises the invalid-text failure for `text`, read from `path`, whose first
+// byte that breaks UTF-8 is at offset `bad`.
+[[noreturn]] void failInvalidText(const std::string& path, std::string_view text, std::size_t bad);
 
 // Writes `text` to the file at `path`, in place: the same file afterwards
 // (same inode, a symbolic link followed and still a link, hard links see the

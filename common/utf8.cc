@@ -1,9 +1,14 @@
-// UTF-8 validation with an ASCII fast path: 32 bytes are tested at a time for
-// a set high bit, and only a block that holds one goes through the exact
+// UTF-8 validation with an ASCII fast path: 64 bytes (with the x86-64
+// baseline's vector instructions; 32 elsewhere) are tested at a time for a
+// set high bit, and only a block that holds one goes through the exact
 // byte-by-byte rules of the lead byte table.
 #include "common/utf8.h"
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sweep {
 namespace {
@@ -48,11 +53,26 @@ std::size_t validSequenceLength(const unsigned char* p, std::size_t left) {
 }  // namespace
 
 std::size_t findInvalidUtf8(std::string_view text) {
+  const Utf8Walk walk = checkUtf8Stretch(text, 0, text.size());
+  return walk.valid ? text.size() : walk.next;
+}
+
+Utf8Walk checkUtf8Stretch(std::string_view text, std::size_t from, std::size_t to) {
   const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::size_t i = 0;
-  while (i < size) {
-    if (size - i >= 32) {
+  std::size_t i = from;
+  while (i < to) {
+#if defined(__SSE2__)
+    // Sixty-four bytes a step while they are all ASCII.
+    while (to - i >= 64) {
+      const auto* p = reinterpret_cast<const __m128i*>(begin + i);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+      if (_mm_movemask_epi8(any) != 0) break;
+      i += 64;
+    }
+#endif
+    if (to - i >= 32) {
       const unsigned char* p = begin + i;
       if (((load64(p) | load64(p + 8) | load64(p + 16) | load64(p + 24)) & kHighBits) == 0) {
         i += 32;
@@ -60,18 +80,18 @@ std::size_t findInvalidUtf8(std::string_view text) {
       }
     }
     // Walk the block byte by byte; a run of non-ASCII text stays here.
-    const std::size_t stop = i + 32 < size ? i + 32 : size;
+    const std::size_t stop = i + 32 < to ? i + 32 : to;
     while (i < stop) {
       if (begin[i] < 0x80) {
         ++i;
         continue;
       }
       const std::size_t length = validSequenceLength(begin + i, size - i);
-      if (length == 0) return i;
+      if (length == 0) return {false, i};
       i += length;
     }
   }
-  return size;
+  return {true, i};
 }
 
 DecodedCodePoint decodeAt(std::string_view text, std::size_t at) {

@@ -12,6 +12,19 @@ namespace sweep {
 // at its lead byte. U+0000, U+FEFF, U+FFFE and U+FFFF are valid.
 std::size_t findInvalidUtf8(std::string_view text);
 
+// The same walk over one stretch of `text`, so that a pass can check a slice
+// just before it scans it: the sequences that begin in [from, to) are
+// checked, one that begins before `to` whole (its bytes past `to` too).
+// `from` is 0 or the `next` of the stretch before. Walking the stretches of
+// a text in order finds what findInvalidUtf8 finds.
+struct Utf8Walk {
+  bool valid;
+  // valid: where the next stretch begins (at least `to`, at most `to` + 3);
+  // else the first byte that breaks UTF-8.
+  std::size_t next;
+};
+Utf8Walk checkUtf8Stretch(std::string_view text, std::size_t from, std::size_t to);
+
 // The code point that begins at `at` in valid UTF-8 text, and its length.
 struct DecodedCodePoint {
   char32_t codePoint;

@@ -1,9 +1,11 @@
-// UTF-8 validation: the table of well-formed sequences, and the fast path
-// against a decoder that follows the definition code point by code point.
+// UTF-8 validation: the table of well-formed sequences, and the fast path,
+// whole and stretch by stretch, against a decoder that follows the
+// definition code point by code point.
 #include "common/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -65,6 +67,39 @@ TEST(Utf8, FastPathAgreesWithModelOnRandomTexts) {
     }
     if (rng() % 4 == 0) text.push_back(static_cast<char>(rng() % 256));
     ASSERT_EQ(findInvalidUtf8(text), model::findInvalidUtf8(text)) << "round " << round;
+  }
+}
+
+// A pass checks its text stretch by stretch: stretches of any length, cut
+// anywhere (inside a sequence too), must find what the whole-text walk finds.
+TEST(Utf8, StretchByStretchFindsWhatTheWholeWalkFinds) {
+  std::mt19937 rng(20261224);
+  const std::string pieces[] = {
+      "a",    std::string(70, 'b'), "\xC3\xA9",    "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+      "\x80", "\xE2\x82",           "\xED\xA0\x80"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    const bool mostlyValid = rng() % 2 == 0;
+    for (std::size_t i = rng() % 60; i > 0; --i) {
+      std::size_t k = rng() % std::size(pieces);
+      if (mostlyValid && k >= 5 && rng() % 16 != 0) k %= 5;
+      text += pieces[k];
+    }
+    const std::size_t expected = model::findInvalidUtf8(text);
+    std::size_t found = text.size();
+    std::size_t from = 0;
+    while (from < text.size()) {
+      const std::size_t to = std::min(text.size(), from + 1 + rng() % 90);
+      const Utf8Walk walk = checkUtf8Stretch(text, from, to);
+      if (!walk.valid) {
+        found = walk.next;
+        break;
+      }
+      ASSERT_GE(walk.next, to);
+      ASSERT_LE(walk.next, to + 3);
+      from = walk.next;
+    }
+    ASSERT_EQ(found, expected) << "round " << round;
   }
 }
 

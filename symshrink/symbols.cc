@@ -1,14 +1,27 @@
 // The shortening scan. A short name begins and ends with "$", which is no
 // identifier byte, so no "_D" can form across it: replacing symbols left to
 // right in one scan, appending to one output, is the whole algorithm.
+//
+// The scan takes sixteen bytes a step, with the x86-64 baseline's vector
+// instructions (so it runs on every such processor) and with a plain loop
+// elsewhere: one step finds the "_D"s among sixteen places, one step the end
+// of a symbol among sixteen bytes while those bytes are hashed in two lanes.
 #include "symshrink/symbols.h"
 
+#include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
+
+#include "common/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sweep {
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "the scan reads bytes in little-endian order");
 
 inline std::uint64_t load64(const char* p) {
   std::uint64_t v;
@@ -16,12 +29,83 @@ inline std::uint64_t load64(const char* p) {
   return v;
 }
 
-inline std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
-  h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-  return (h << 27) | (h >> 37);
+// Bit i set when p[i] is an identifier byte, for i < 16.
+inline unsigned identifierMask16(const char* p) {
+#if defined(__SSE2__)
+  // Each range is moved to the bottom of the signed bytes, so that one
+  // signed compare tests it; bytes of 0x80 and above land above every range.
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // either case of a letter
+  const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                        _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+  const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                       _mm_set1_epi8(static_cast<char>(0x80 + 10)));
+  const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore)));
+#else
+  unsigned mask = 0;
+  for (unsigned i = 0; i < 16; ++i) mask |= unsigned{isIdentifierChar(static_cast<unsigned char>(p[i]))} << i;
+  return mask;
+#endif
 }
 
-// Spreads every bit of `h` over the low ones, which pick the table slot.
+// Bit i set when p[i] is "_" and p[i + 1] is "D", for i < 16: reads 17 bytes.
+inline unsigned symbolStartMask16(const char* p) {
+#if defined(__SSE2__)
+  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('_')), _mm_cmpeq_epi8(next, _mm_set1_epi8('D')))));
+#else
+  unsigned mask = 0;
+  for (unsigned i = 0; i < 16; ++i) mask |= unsigned{p[i] == '_' && p[i + 1] == 'D'} << i;
+  return mask;
+#endif
+}
+
+// The first "_D" that begins in [at, limit), or `limit` when there is none.
+inline std::size_t findSymbolStart(const char* data, std::size_t at, std::size_t limit, std::size_t size) {
+  while (at < limit) {
+    if (size - at < 17) {
+      for (; at < limit && at + 1 < size; ++at) {
+        if (data[at] == '_' && data[at + 1] == 'D') return at;
+      }
+      return limit;
+    }
+    if (const unsigned starts = symbolStartMask16(data + at)) {
+      const std::size_t start = at + static_cast<unsigned>(std::countr_zero(starts));
+      return start < limit ? start : limit;
+    }
+    at += 16;
+  }
+  return limit;
+}
+
+// Whether the `length` bytes at a and b are the same, sixteen at a time; the
+// last step overlaps the one before instead of reading past the bytes.
+inline bool sameBytes(const char* a, const char* b, std::size_t length) {
+#if defined(__SSE2__)
+  if (length >= 16) {
+    const auto differ = [&](std::size_t at) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF;
+    };
+    for (std::size_t at = 0; at + 16 < length; at += 16) {
+      if (differ(at)) return false;
+    }
+    return !differ(length - 16);
+  }
+#endif
+  return std::memcmp(a, b, length) == 0;
+}
+
+inline std::uint64_t mix(std::uint64_t h, std::uint64_t word, std::uint64_t factor) {
+  h = (h ^ word) * factor;
+  return (h << 29) | (h >> 35);
+}
+
+// Spreads every bit of `h` over all the others.
 inline std::uint64_t finish(std::uint64_t h) {
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
@@ -30,24 +114,10 @@ inline std::uint64_t finish(std::uint64_t h) {
   return h ^ (h >> 33);
 }
 
-// For each of the eight bytes of `w`, the high bit set when the byte is an
-// identifier byte: a letter (either case, folded by 0x20), a digit or "_".
-// Bytes of 0x80 and above never are.
-inline std::uint64_t identifierBytes(std::uint64_t w) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t high = 0x8080808080808080ULL;
-  const std::uint64_t ascii = ~w & high;
-  const std::uint64_t x = w & ~high;  // each byte below 0x80, so no carries cross bytes
-  const auto between = [&](std::uint64_t v, unsigned lo, unsigned hi) {
-    return (v + ones * (0x80 - lo)) & ~(v + ones * (0x7F - hi)) & high;
-  };
-  const std::uint64_t letter = between(x | ones * 0x20, 'a', 'z');
-  const std::uint64_t digit = between(x, '0', '9');
-  const std::uint64_t underscore = between(x, '_', '_');
-  return (letter | digit | underscore) & ascii;
+// The low `n` bytes of a word, n <= 8.
+inline std::uint64_t lowBytes(std::uint64_t w, unsigned n) {
+  return n == 0 ? 0 : w & (~0ULL >> (64 - 8 * n));
 }
-
-static_assert(std::endian::native == std::endian::little, "the word scan reads bytes in little-endian order");
 
 struct ScannedSymbol {
   std::size_t end;
@@ -55,139 +125,238 @@ struct ScannedSymbol {
 };
 
 // The symbol that begins at `start`: where its run of identifier bytes ends,
-// and the hash of its bytes, found together eight bytes a step. Past the end
-// of the text the word is padded with zero bytes, which end every run, so
-// equal symbols always give equal words and equal hashes.
+// and the hash of its bytes, found together sixteen bytes a step. The last
+// step's bytes past the symbol count as zeros, and the last sixteen bytes of
+// the text are read from a copy padded with zeros, which end every run: so
+// equal symbols always give equal steps and equal hashes.
 inline ScannedSymbol scanSymbol(const char* data, std::size_t start, std::size_t size) {
-  std::uint64_t h = 0x8bb84b93962eacc9ULL;
+  constexpr std::uint64_t kLeft = 0x9E3779B97F4A7C15ULL;
+  constexpr std::uint64_t kRight = 0xC2B2AE3D27D4EB4FULL;
+  std::uint64_t left = 0x8bb84b93962eacc9ULL;
+  std::uint64_t right = 0x2545f4914f6cdd1dULL;
   std::size_t at = start;
   for (;;) {
-    std::uint64_t w = 0;
-    if (size - at >= 8) {
-      w = load64(data + at);
-    } else {
-      std::memcpy(&w, data + at, size - at);
+    char padded[16] = {};
+    const char* p = data + at;
+    if (size - at < 16) {
+      std::memcpy(padded, p, size - at);
+      p = padded;
     }
-    const std::uint64_t stops = ~identifierBytes(w) & 0x8080808080808080ULL;
+    const unsigned stops = ~identifierMask16(p) & 0xFFFFu;
+    const std::uint64_t low = load64(p);
+    const std::uint64_t high = load64(p + 8);
     if (stops == 0) {
-      h = mix(h, w);
-      at += 8;
+      left = mix(left, low, kLeft);
+      right = mix(right, high, kRight);
+      at += 16;
       continue;
     }
-    const auto kept = static_cast<unsigned>(std::countr_zero(stops)) / 8;  // bytes before the stop
+    const auto kept = static_cast<unsigned>(std::countr_zero(stops));  // bytes before the stop
+    left = mix(left, lowBytes(low, kept < 8 ? kept : 8), kLeft);
+    right = mix(right, kept > 8 ? lowBytes(high, kept - 8) : 0, kRight);
     at += kept;
-    h = mix(h, kept == 0 ? 0 : w & (~0ULL >> (64 - 8 * kept)));
-    return {at, finish(h ^ (at - start))};
+    return {at, finish(left ^ ((right << 32) | (right >> 32)) ^ (at - start))};
   }
 }
 
-std::size_t roundUpToPowerOfTwo(std::size_t n) {
-  std::size_t p = 1024;
-  while (p < n) p *= 2;
-  return p;
+constexpr unsigned kOffsetBits = 40;  // a longer text could not be held in memory
+constexpr std::uint64_t kLowMask = (std::uint64_t{1} << kOffsetBits) - 1;
+
+// The 48 bits of a hash that a slot keeps; the slot index is taken from them.
+inline std::uint64_t keptBits(std::uint64_t hash) { return hash >> 16; }
+inline std::uint64_t keptBits(const SymbolTable::Slot& slot) {
+  return ((slot.keyWord >> kOffsetBits) << 24) | (slot.numberWord >> kOffsetBits);
 }
 
-constexpr unsigned kIndexBits = 40;  // more keys than this would need a text of terabytes
-constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
+// Enough for the symbols of the first sixteenth of a generated dump, after
+// which the table is sized once for the whole text (see shorten).
+std::size_t firstSlotCount(std::size_t textSize) { return std::max<std::size_t>(1024, textSize / 2048); }
 
-inline std::uint64_t tagOf(std::uint64_t hash) { return hash >> kIndexBits; }
+// Writes "$N$" at `out`; returns its length, at most 22.
+inline std::size_t writeShortName(char* out, std::uint64_t n) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[20];
+  char* first = digits + sizeof digits;
+  while (n >= 100) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * n, 2);
+  } else {
+    *--first = static_cast<char>('0' + n);
+  }
+  const auto length = static_cast<std::size_t>(digits + sizeof digits - first);
+  out[0] = '$';
+  std::memcpy(out + 1, first, length);
+  out[length + 1] = '$';
+  return length + 2;
+}
+
+// Symbols are looked up this many finds after they are found: the slot is
+// prefetched when a symbol is found, the key's bytes half way.
+constexpr std::size_t kAhead = 32;
+
+struct Found {
+  std::size_t start;
+  std::size_t end;
+  std::uint64_t hash;
+};
+
+template <bool kCheckUtf8>
+CheckedShortening shorten(std::string_view text) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  // Generated dumps get shorter; the output grows by remapping if not. It
+  // is filled as the scan goes, in ordinary pages (see Pages).
+  TextBuffer out(size + size / 8 + 64, Pages::ordinary);
+  std::size_t written = 0;
+  std::size_t copied = 0;  // bytes of text before this are in `out`
+  SymbolTable table(text);
+
+  const auto emit = [&](const Found& f) {
+    const std::uint64_t number = table.numberOf(f.start, f.end, f.hash);
+    const std::size_t gap = f.start - copied;
+    // Room for the gap, the name and one step of sixteen bytes more.
+    if (written + gap + 40 > out.capacity()) out.reserve(2 * (written + gap + 40));
+    char* const to = out.data() + written;
+    if (gap <= 32 && copied + 32 <= size) {
+      // The usual gap between symbols, in two steps, without a call.
+      std::memcpy(to, data + copied, 16);
+      if (gap > 16) std::memcpy(to + 16, data + copied + 16, 16);
+    } else {
+      std::memcpy(to, data + copied, gap);
+    }
+    written += gap;
+    written += writeShortName(out.data() + written, number);
+    copied = f.end;
+  };
+
+  Found ahead[kAhead];
+  std::size_t oldest = 0;
+  std::size_t waiting = 0;
+  std::size_t checked = 0;  // the UTF-8 walk has checked the bytes before this
+  std::size_t at = 0;
+  // Once the first sixteenth is scanned, the table is made as large as the
+  // rate of new symbols so far asks for the whole text, so that it is moved
+  // once rather than at every doubling. Dumps whose new symbols thin out get
+  // too much room, but never more than one key per 64 bytes of text needs
+  // (a quarter of the text's size and half as much again); a text that
+  // needs more grows by doubling from there.
+  std::size_t sizingPoint = size / 16;
+  for (std::size_t sliceEnd = 0; sliceEnd < size;) {
+    if (at >= sizingPoint && sizingPoint > 0) {
+      table.reserve(std::min<std::uint64_t>(table.count * (size / at + 1), size / 64));
+      sizingPoint = 0;
+    }
+    sliceEnd = size - sliceEnd > kScanSlice ? sliceEnd + kScanSlice : size;
+    if constexpr (kCheckUtf8) {
+      const Utf8Walk walk = checkUtf8Stretch(text, checked, sliceEnd);
+      if (!walk.valid) return {TextBuffer(), walk.next};
+      checked = walk.next;
+    }
+    while (at < sliceEnd) {
+      const std::size_t start = findSymbolStart(data, at, sliceEnd, size);
+      if (start == sliceEnd) {
+        at = sliceEnd;
+        break;
+      }
+      const ScannedSymbol symbol = scanSymbol(data, start, size);
+      __builtin_prefetch(table.home(symbol.hash));
+      if (waiting == kAhead) {
+        emit(ahead[oldest]);
+        oldest = (oldest + 1) % kAhead;
+        --waiting;
+      }
+      ahead[(oldest + waiting) % kAhead] = {start, symbol.end, symbol.hash};
+      ++waiting;
+      if (waiting > kAhead / 2) {
+        const Found& half = ahead[(oldest + waiting - 1 - kAhead / 2) % kAhead];
+        if (const char* key = table.likelyKey(half.hash)) {
+          // Every cache line the comparison will read: keys run to a few hundred bytes.
+          const std::size_t length = half.end - half.start;
+          for (std::size_t line = 0; line < length; line += 64) __builtin_prefetch(key + line);
+          __builtin_prefetch(key + length - 1);
+        }
+      }
+      at = symbol.end;
+    }
+  }
+  for (; waiting > 0; --waiting, oldest = (oldest + 1) % kAhead) emit(ahead[oldest]);
+  out.reserve(written + (size - copied));
+  if (size > copied) std::memcpy(out.data() + written, data + copied, size - copied);
+  out.resize(written + (size - copied));
+  return {std::move(out), size};
+}
 
 }  // namespace
 
-SymbolTable::SymbolTable(std::size_t expected) : slots(roundUpToPowerOfTwo(expected * 2)) {
-  keys.reserve(expected);
+SymbolTable::SymbolTable(std::string_view t) : text(t) {
+  slotCount = firstSlotCount(t.size());
+  memory = ZeroedMemory(slotCount * sizeof(Slot));
+  slots = static_cast<Slot*>(memory.data);
+}
+
+void SymbolTable::reserve(std::uint64_t keys) {
+  // Room for half as many keys again, so that a table sized from an
+  // estimate ends about two thirds full.
+  const std::size_t n = keys + keys / 2;
+  if (n <= slotCount) return;
+  // Move every slot by the hash bits it keeps. A slot's place grows with
+  // those bits in both tables, so both are walked nearly in order.
+  ZeroedMemory grown(n * sizeof(Slot));
+  Slot* const moved = static_cast<Slot*>(grown.data);
+  for (std::size_t k = 0; k < slotCount; ++k) {
+    if (slots[k].keyWord == 0) continue;
+    std::size_t j = placeOf(keptBits(slots[k]), n);
+    while (moved[j].keyWord != 0) j = j + 1 == n ? 0 : j + 1;
+    moved[j] = slots[k];
+  }
+  memory = std::move(grown);
+  slots = moved;
+  slotCount = n;
 }
 
 const char* SymbolTable::likelyKey(std::uint64_t hash) const {
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t i = hash & mask; slots[i] != 0; i = (i + 1) & mask) {
-    if ((slots[i] >> kIndexBits) == tagOf(hash)) return keys[(slots[i] & kIndexMask) - 1].data();
+  const std::uint64_t tag = keptBits(hash) >> 24;
+  for (std::size_t i = placeOf(keptBits(hash), slotCount); slots[i].keyWord != 0; i = next(i)) {
+    if ((slots[i].keyWord >> kOffsetBits) == tag) return text.data() + (slots[i].keyWord & kLowMask) - 1;
   }
   return nullptr;
 }
 
-std::uint64_t SymbolTable::numberOf(std::string_view symbol, std::uint64_t hash) {
-  std::size_t mask = slots.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint64_t slot = slots[i];
-    if (slot == 0) {
-      keys.push_back(symbol);
-      slots[i] = (tagOf(hash) << kIndexBits) | keys.size();
-      if (keys.size() * 2 > slots.size()) {
-        // Keep the table at most half full: grow and re-place every key. The
-        // full hash is not kept, so it is computed again from the key.
-        std::vector<std::uint64_t> grown(slots.size() * 2);
-        mask = grown.size() - 1;
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-          const std::uint64_t h = scanSymbol(keys[k].data(), 0, keys[k].size()).hash;
-          std::size_t j = h & mask;
-          while (grown[j] != 0) j = (j + 1) & mask;
-          grown[j] = (tagOf(h) << kIndexBits) | (k + 1);
-        }
-        slots.swap(grown);
-      }
-      return keys.size();
+std::uint64_t SymbolTable::numberOf(std::size_t start, std::size_t end, std::uint64_t hash) {
+  const std::uint64_t kept = keptBits(hash);
+  const std::uint64_t keyTag = (kept >> 24) << kOffsetBits;
+  const std::uint64_t numberTag = (kept & 0xFFFFFF) << kOffsetBits;
+  const std::size_t length = end - start;
+  for (std::size_t i = placeOf(kept, slotCount);; i = next(i)) {
+    Slot& slot = slots[i];
+    if (slot.keyWord == 0) {
+      slot = {keyTag | (start + 1), numberTag | ++count};
+      const std::uint64_t number = count;
+      // At most four fifths full: linear probing slows down fast beyond.
+      if (count * 5 > slotCount * 4) reserve(count * 2);
+      return number;
     }
-    if ((slot >> kIndexBits) == tagOf(hash) && keys[(slot & kIndexMask) - 1] == symbol)
-      return slot & kIndexMask;
+    if ((slot.keyWord & ~kLowMask) == keyTag && (slot.numberWord & ~kLowMask) == numberTag) {
+      // The key is a symbol earlier in the text: the same bytes, and its run
+      // of identifier bytes ends where this symbol's does.
+      const char* const key = text.data() + (slot.keyWord & kLowMask) - 1;
+      if (sameBytes(key, text.data() + start, length) &&
+          !isIdentifierChar(static_cast<unsigned char>(key[length])))
+        return slot.numberWord & kLowMask;
+    }
   }
 }
 
-std::string doReplace(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  // Generated dumps hold about one symbol per hundred bytes.
-  SymbolTable table(text.size() / 128);
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  std::size_t copied = 0;  // bytes of text before this are in `out`
-  std::size_t at = 0;
+CheckedShortening doReplaceCheckingUtf8(std::string_view text) { return shorten<true>(text); }
 
-  // Symbols are found a batch ahead of their lookups, and the table slots
-  // they need are prefetched, so that the memory waits of one batch overlap.
-  struct Found {
-    std::size_t start;
-    std::size_t end;
-    std::uint64_t hash;
-  };
-  constexpr std::size_t kBatch = 32;
-  Found batch[kBatch];
-  for (;;) {
-    std::size_t count = 0;
-    while (count < kBatch && at + 1 < size) {
-      const void* hit = std::memchr(data + at, '_', size - at - 1);
-      if (hit == nullptr) {
-        at = size;
-        break;
-      }
-      const auto start = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-      if (data[start + 1] != 'D') {
-        at = start + 1;
-        continue;
-      }
-      const ScannedSymbol symbol = scanSymbol(data, start, size);
-      __builtin_prefetch(table.home(symbol.hash));
-      batch[count++] = {start, symbol.end, symbol.hash};
-      at = symbol.end;
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-      if (const char* key = table.likelyKey(batch[k].hash)) __builtin_prefetch(key);
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-      const Found& f = batch[k];
-      const std::uint64_t number = table.numberOf(text.substr(f.start, f.end - f.start), f.hash);
-      out.append(data + copied, f.start - copied);
-      char name[24];
-      name[0] = '$';
-      char* last = std::to_chars(name + 1, name + sizeof name - 1, number).ptr;
-      *last++ = '$';
-      out.append(name, static_cast<std::size_t>(last - name));
-      copied = f.end;
-    }
-    if (count < kBatch) break;
-  }
-  out.append(data + copied, size - copied);
-  return out;
-}
+std::string doReplace(std::string_view text) { return std::string(shorten<false>(text).text.view()); }
 
 }  // namespace sweep

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "common/huge_pages.h"
+#include "common/text_buffer.h"
 
 namespace sweep {
 
@@ -28,29 +30,61 @@ inline constexpr IdentifierTable kIdentifierTable = makeIdentifierTable();
 // The 63 identifier bytes: "_", 0-9, a-z, A-Z. No byte of 0x80 or above.
 inline bool isIdentifierChar(unsigned char b) { return detail::kIdentifierTable.byte[b]; }
 
-// Symbol to its number: an open-addressing hash table whose keys are
-// stretches of the text being shortened, which outlives the table. Numbers
-// are given in order of first appearance, so symbol N is keys[N - 1]. A slot
-// is one word: the index into `keys` and 24 bits of the key's hash, so that a
-// probe looks at a key's bytes only when those bits agree. The slots of a
-// 64 MB text fit in a few megabytes, which is what keeps the scan fast.
+// Symbol to its number: an open-addressing hash table whose keys are symbols
+// of the one text being shortened, held as their offsets in it. A slot is
+// sixteen bytes: 48 bits of the key's hash, the key's offset and its number,
+// so that a look-up goes from the slot straight to the key's bytes, and the
+// table grows without hashing a key again. The slot count is not held to a
+// power of two, so a table sized from an estimate takes no more room than
+// it needs.
 struct SymbolTable {
-  std::vector<std::uint64_t> slots;  // 0: empty; else (hash tag << 40) | (index + 1)
-  std::vector<std::string_view> keys;
+  struct Slot {
+    std::uint64_t keyWord;     // 0: empty; else (hash bits 24-47 << 40) | (offset + 1)
+    std::uint64_t numberWord;  // (hash bits 0-23 << 40) | number
+  };
 
-  explicit SymbolTable(std::size_t expected);
-  // Where a lookup of `hash` begins, for prefetching ahead of it.
-  const std::uint64_t* home(std::uint64_t hash) const { return &slots[hash & (slots.size() - 1)]; }
-  // The key a lookup of `hash` will most likely compare with, if any, so that
+  std::string_view text;
+  ZeroedMemory memory;
+  Slot* slots = nullptr;
+  std::size_t slotCount = 0;  // any count: a place is taken from the hash by a multiplication
+  std::uint64_t count = 0;
+
+  // The first place to look for a key whose kept hash bits are `kept`, in a
+  // table of `n` slots: the top 32 of the 48 bits scaled to the count.
+  static std::size_t placeOf(std::uint64_t kept, std::size_t n) { return ((kept >> 16) * n) >> 32; }
+  std::size_t next(std::size_t i) const { return i + 1 == slotCount ? 0 : i + 1; }
+
+  explicit SymbolTable(std::string_view text);
+  // Room for `keys` keys in all without growing.
+  void reserve(std::uint64_t keys);
+  // Where a look-up of `hash` begins, for prefetching ahead of it.
+  const Slot* home(std::uint64_t hash) const { return &slots[placeOf(hash >> 16, slotCount)]; }
+  // The key a look-up of `hash` will most likely compare with, if any, so that
   // its bytes can be prefetched first.
   const char* likelyKey(std::uint64_t hash) const;
-  // The number of `symbol` (whose hash is `hash`), entering it with the next
-  // number when it is new.
-  std::uint64_t numberOf(std::string_view symbol, std::uint64_t hash);
+  // The number of the symbol text[start, end) whose hash is `hash`, entering
+  // it with the next number when it is new.
+  std::uint64_t numberOf(std::size_t start, std::size_t end, std::uint64_t hash);
 };
 
-// One left-to-right scan. The numbers count with 64 bits, so no text has more
+// The scan goes over the text in slices of this many bytes, checking each
+// for UTF-8 right before it looks for symbols in it.
+inline constexpr std::size_t kScanSlice = std::size_t{16} * 1024;
+
+// The shortened text, or where the text first breaks UTF-8.
+struct CheckedShortening {
+  TextBuffer text;  // the result, when firstInvalid is the input's size
+  std::size_t firstInvalid;
+};
+
+// One left-to-right scan that also checks the text for UTF-8 as findInvalidUtf8
+// does, a slice ahead of the symbols; it stops at the first bad byte. A
+// slot keeps offsets and numbers in 40 bits each, so any text below 1 TiB
+// (far more than fits in memory) is shortened whole: it cannot hold more
 // distinct symbols than can be numbered.
+CheckedShortening doReplaceCheckingUtf8(std::string_view text);
+
+// The same scan over any bytes, without the check.
 std::string doReplace(std::string_view text);
 
 }  // namespace sweep

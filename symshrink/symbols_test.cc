@@ -1,5 +1,6 @@
 // The shortening scan: the table of shapes that decide a symbol's extent and
-// number, and the scan against the literal restart-from-the-start loop.
+// number, and the scan (with its UTF-8 check slice by slice) against the
+// literal restart-from-the-start loop and the code point by code point check.
 #include "symshrink/symbols.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "tests/models/symshrink_model.h"
+#include "tests/models/utf8_model.h"
 
 namespace sweep {
 namespace {
@@ -70,6 +72,116 @@ TEST(DoReplace, ManyDistinctSymbols) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "_Dsym" + std::to_string(i % 2500) + " ";
   EXPECT_EQ(doReplace(text), model::replaceSymbols(text));
+}
+
+// The scan looks a few dozen symbols ahead of its look-ups and takes sixteen
+// bytes a step: longer random texts, with long symbols and runs of
+// identifier bytes, so that many symbols are waiting at once and steps end
+// at every place in a symbol.
+TEST(DoReplace, AgreesWithTheRestartingLoopOnLongerRandomTexts) {
+  std::mt19937 rng(11);
+  const std::string pieces[] = {
+      "_D", "_",  "D",        "a",   "Z9",   std::string(15, 'q'), std::string(17, 'r'), "$",
+      " ",  "\n", "\xC3\xA9", "_Da", "_Dab", "\xF0\x9F\x98\x80"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const std::size_t count = rng() % 400;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
+    const std::string expected = model::replaceSymbols(text);
+    ASSERT_EQ(doReplace(text), expected) << "input: " << text;
+    const CheckedShortening checked = doReplaceCheckingUtf8(text);
+    ASSERT_EQ(checked.firstInvalid, text.size());
+    ASSERT_EQ(checked.text.view(), expected) << "input: " << text;
+  }
+}
+
+// A text that fills the slices before `boundary` with plain bytes, a few
+// symbols and non-ASCII text, with `piece` placed at `boundary` + `shift`.
+std::string textAcross(std::size_t boundary, long shift, const std::string& piece) {
+  const std::string filler = "ab _Dk1 \xC3\xA9 cd\n";
+  std::string text;
+  const auto at = static_cast<std::size_t>(static_cast<long>(boundary) + shift);
+  while (text.size() + filler.size() <= at) text += filler;
+  text.append(at - text.size(), 'x');
+  text += piece;
+  text += " _Dk1 tail";
+  return text;
+}
+
+// Every slice boundary of the scan: a symbol, a "_D", valid and invalid
+// sequences put across it at every shift. The check must find the same first
+// bad byte as the whole-text walk, and a valid text get the model's result.
+TEST(DoReplaceCheckingUtf8, SlicesAndTheirBoundaries) {
+  const std::string pieces[] = {
+      "_Dacross_a_boundary_of_the_scan_0123456789",  // longer than a step
+      "_D",
+      "y_Dz",
+      "\xF0\x9F\x98\x80",  // valid, four bytes
+      "\xE2\x82\xAC",      // valid, three bytes
+      "\xE2\x82x",         // cut short
+      "\xED\xA0\x80",      // a surrogate
+      "\x80",              // a continuation byte alone
+      "\xF4\x90\x80\x80",  // above U+10FFFF
+  };
+  for (const std::size_t boundary : {kScanSlice, 2 * kScanSlice, 3 * kScanSlice}) {
+    for (const std::string& piece : pieces) {
+      for (long shift = -static_cast<long>(piece.size()) - 2; shift <= 2; ++shift) {
+        const std::string text = textAcross(boundary, shift, piece);
+        const std::string where = "boundary " + std::to_string(boundary) + " shift " + std::to_string(shift);
+        const std::string expected = model::replaceSymbols(text);
+        const std::size_t bad = model::findInvalidUtf8(text);
+        const CheckedShortening checked = doReplaceCheckingUtf8(text);
+        ASSERT_EQ(checked.firstInvalid, bad) << where;
+        if (bad == text.size()) {
+          ASSERT_EQ(checked.text.view(), expected) << where;
+        }
+        ASSERT_EQ(doReplace(text), expected) << where;
+      }
+    }
+  }
+}
+
+// Large texts take the paths small ones never reach: the table sized once
+// from the first sixteenth and grown after, an output longer than the input,
+// symbols of megabytes, an invalid byte many slices in. Checked against the
+// one-walk model.
+TEST(DoReplaceCheckingUtf8, LargeTexts) {
+  struct Row {
+    const char* what;
+    std::string text;
+  };
+  std::string fewThenMany;  // the first sixteenth says "few": the table grows after
+  for (int i = 0; i < 40000; ++i) fewThenMany += "_Dfew" + std::to_string(i % 7) + " T\n";
+  for (int i = 0; i < 100000; ++i) fewThenMany += "_Dmany" + std::to_string(i) + " \xE2\x86\x92\n";
+  std::string longer;  // three bytes that become four, a hundred thousand times
+  for (int i = 0; i < 100000; ++i) longer += "_D\n";
+  std::string distinctShort;
+  for (int i = 0; i < 200000; ++i) distinctShort += "_D" + std::to_string(i) + ";";
+  std::string megabyteSymbols = "x _D";
+  for (const char* next : {" _D", "b _D", ""}) megabyteSymbols.append(std::size_t{3} << 20, 'a').append(next);
+  const Row rows[] = {{"few then many", fewThenMany},
+                      {"longer result", longer},
+                      {"short distinct", distinctShort},
+                      {"megabyte symbols", megabyteSymbols}};
+  for (const Row& r : rows) {
+    const std::string expected = model::replaceSymbolsLeftToRight(r.text);
+    const CheckedShortening checked = doReplaceCheckingUtf8(r.text);
+    EXPECT_EQ(checked.firstInvalid, r.text.size()) << r.what;
+    EXPECT_TRUE(checked.text.view() == expected) << r.what;
+    std::string broken = r.text;
+    broken[broken.size() * 3 / 4] = '\xFF';
+    EXPECT_EQ(doReplaceCheckingUtf8(broken).firstInvalid, broken.size() * 3 / 4) << r.what;
+  }
+}
+
+TEST(Models, TheOneWalkAgreesWithTheRestartingLoop) {
+  std::mt19937 rng(5);
+  const std::string pieces[] = {"_D", "_", "D", "a", "9", "$", " ", "\xC3\xA9", "_Da"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    for (std::size_t i = rng() % 30; i > 0; --i) text += pieces[rng() % std::size(pieces)];
+    ASSERT_EQ(model::replaceSymbolsLeftToRight(text), model::replaceSymbols(text)) << text;
+  }
 }
 
 }  // namespace

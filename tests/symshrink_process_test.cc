@@ -70,5 +70,30 @@ TEST(SymshrinkProcess, GrowingPastTheFreeSpaceLeavesTheFileAsItWas) {
   EXPECT_TRUE(after == text) << "the file was not left as it was";
 }
 
+// symshrink checks UTF-8 slice by slice inside its pass, deadsweep as it
+// reads: the reports (line, column, offset, the line and its caret) must be
+// the same, wherever the bad byte falls, and the file is left as it was.
+TEST(SymshrinkProcess, ReportsInvalidTextAsTheCheckOnReadingDoes) {
+  TempDir dir;
+  const std::string path = dir.file("bad.txt");
+  std::string start;
+  while (start.size() < 40000)
+    start += "0000000000412a30 T _D3std5stdio4File\xE2\x86\x92 r\xC3\xA9sum\xC3\xA9\n";
+  for (const std::size_t at :
+       {std::size_t{0}, std::size_t{16383}, std::size_t{16384}, std::size_t{32770}, start.size() - 1}) {
+    std::string text = start;
+    text[at] = '\xC0';
+    writeFile(path, text);
+    const ProcessResult symshrink = runProcess(SYMSHRINK_PATH, {path});
+    const ProcessResult deadsweep = runProcess(DEADSWEEP_PATH, {path});
+    EXPECT_EQ(symshrink.status, 1);
+    EXPECT_EQ(symshrink.out, "");
+    ASSERT_EQ(symshrink.err.rfind("symshrink: ", 0), 0u) << symshrink.err;
+    ASSERT_EQ(deadsweep.err.rfind("deadsweep: ", 0), 0u) << deadsweep.err;
+    EXPECT_EQ(symshrink.err.substr(11), deadsweep.err.substr(11)) << "bad byte at " << at;
+    EXPECT_TRUE(readFile(path) == text) << "bad byte at " << at;
+  }
+}
+
 }  // namespace
 }  // namespace sweep::testing

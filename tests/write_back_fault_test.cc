@@ -170,7 +170,7 @@ Outcome writeBack(const std::string& path, const std::string& text,
                   const std::vector<std::size_t>& pieceSizes = {}) {
   Outcome outcome;
   ReadFile file;
-  const std::string original = readTextFile(path, file);
+  const std::string original(readTextFile(path, file));
   SignalHold signals;
   plan.armed = true;
   try {
@@ -414,7 +414,7 @@ TEST_F(WriteBackFault, AFileChangedSinceItWasReadIsLeftToTheOtherWriter) {
   for (const Row& row : rows) {
     writeFile(path, original);
     ReadFile file;
-    const std::string asRead = readTextFile(path, file);
+    const std::string asRead(readTextFile(path, file));
     row.make(path, dir.file("other.txt"));
     const std::string theirs = readFile(path);
     SignalHold signals;
@@ -479,7 +479,7 @@ TEST_F(WriteBackFault, ReadingIgnoresAWrongReportedSize) {
     plan.fakeSize = size;
     plan.armed = true;
     ReadFile file;
-    const std::string text = readTextFile(path, file);
+    const std::string text(readTextFile(path, file));
     plan.armed = false;
     EXPECT_TRUE(text == original) << "reported size " << size;
   }

@@ -24,4 +24,27 @@ inline std::string replaceSymbols(std::string text) {
   return text;
 }
 
+// The same result in one left-to-right walk, byte by byte, for texts too
+// large for the restarting loop: a short name holds no identifier byte, so
+// the next "_D" is always found after the symbol replaced last.
+inline std::string replaceSymbolsLeftToRight(const std::string& text) {
+  std::map<std::string, long long> table;
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, 2, "_D") != 0) {
+      out += text[at++];
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && isIdentifierChar(static_cast<unsigned char>(text[end]))) ++end;
+    const auto it = table.emplace(text.substr(at, end - at), static_cast<long long>(table.size()) + 1).first;
+    out += '$';
+    out += std::to_string(it->second);
+    out += '$';
+    at = end;
+  }
+  return out;
+}
+
 }  // namespace sweep::model

@@ -1,0 +1,56 @@
+// read_write_floor FILE: the least any in-place filter that reads its file
+// into memory does. One read() into a buffer sized from fstat (2 MiB-aligned,
+// huge pages advised, never zero-filled), the same bytes written back with
+// pwrite, ftruncate to the length. symshrink is timed beside it.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: read_write_floor FILE\n");
+    return 1;
+  }
+  const int fd = ::open(argv[1], O_RDWR | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  constexpr std::size_t kHuge = std::size_t{1} << 21;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  const std::size_t length = (size + kHuge) / kHuge * kHuge;
+  void* const mapped =
+      ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    std::perror("mmap");
+    return 1;
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+  char* const buffer = static_cast<char*>(mapped) + (kHuge - address % kHuge) % kHuge;
+  ::madvise(buffer, length, MADV_HUGEPAGE);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buffer + got, size - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  std::size_t put = 0;
+  while (put < got) {
+    const ssize_t n = ::pwrite(fd, buffer + put, got - put, static_cast<off_t>(put));
+    if (n <= 0) {
+      std::perror(argv[1]);
+      return 1;
+    }
+    put += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd, static_cast<off_t>(got)) != 0 || ::close(fd) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  return 0;
+}

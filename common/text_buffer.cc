@@ -1,0 +1,61 @@
+// TextBuffer over malloc for small texts and over mmap and mremap, in whole
+// pages, from 2 MiB on.
+#include "common/text_buffer.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "common/huge_pages.h"
+
+namespace sweep {
+namespace {
+
+constexpr std::size_t kHuge = std::size_t{1} << 21;
+
+std::size_t wholeHugePages(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
+
+}  // namespace
+
+TextBuffer::TextBuffer(std::size_t capacity, Pages pages) : pageSize(pages) {
+  if (capacity >= kHuge) {
+    room = wholeHugePages(capacity);
+    bytes = static_cast<char*>(mapPages(room, pages));
+    mapped = true;
+    return;
+  }
+  room = capacity == 0 ? 1 : capacity;
+  bytes = static_cast<char*>(std::malloc(room));
+  if (bytes == nullptr) throw std::bad_alloc();
+}
+
+TextBuffer::~TextBuffer() {
+  if (mapped) {
+    ::munmap(bytes, room);
+  } else {
+    std::free(bytes);
+  }
+}
+
+void TextBuffer::reserve(std::size_t capacity) {
+  if (capacity <= room) return;
+  if (mapped) {
+    // The kernel moves the pages themselves: the text is not copied.
+    const std::size_t grown = wholeHugePages(capacity);
+    void* const moved = ::mremap(bytes, room, grown, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    bytes = static_cast<char*>(moved);
+    room = grown;
+    if (pageSize == Pages::huge) adviseHugePages(bytes, room);
+    return;
+  }
+  // Small: copied whole, also bytes written past the text's size.
+  TextBuffer grown(capacity, pageSize);
+  if (room > 0) std::memcpy(grown.bytes, bytes, room);
+  grown.length = length;
+  *this = std::move(grown);
+}
+
+}  // namespace sweep
