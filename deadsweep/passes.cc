@@ -8,15 +8,13 @@
 // (keyword, blank, name) anywhere in the text. The sweep (SweepState) counts
 // once, over the whole text and for all four passes, the tokens and the
 // candidates of each name and the probe result of every declaring var token,
-// and brings them up to date at each cut; here a min-heap of bad names by
-// first declaration gives each walk's cut. The text is never copied per cut:
+// and brings them up to date at each cut; here a queue of bad names by first
+// declaration (WalkQueue) gives each walk's cut. The text is never copied per cut:
 // cuts are marked on the input, which is written out once at the end.
 #include "deadsweep/passes.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <queue>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "deadsweep/live_text.h"
 #include "deadsweep/scans.h"
 #include "deadsweep/sweep_state.h"
+#include "deadsweep/walk_queue.h"
 
 namespace sweep {
 namespace {
@@ -34,11 +33,10 @@ namespace {
 struct Walks {
   SweepState& sweep;
   RunLog& log;
-  Kind pass = Kind::functions;                          // the pass that is walking
-  using Entry = std::pair<std::size_t, std::uint32_t>;  // first declaration, name
+  Kind pass = Kind::functions;  // the pass that is walking
   // Bad names by first declaration; an entry whose name is no longer bad,
   // or whose first declaration has moved, is dropped when it comes up.
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
+  WalkQueue heap;
   std::string hit;  // "function NAME" or "var NAME", room kept from one walk to the next
 
   Walks(SweepState& s, RunLog& l) : sweep(s), log(l) {}
@@ -59,7 +57,7 @@ struct Walks {
   }
 
   void pushIfBad(std::uint32_t id) {
-    if (declared(id) && bad(id)) heap.emplace(firstDeclaration(id), id);
+    if (declared(id) && bad(id)) heap.push({firstDeclaration(id), id});
   }
   // The names whose verdict a cut may have changed.
   void requeueTouched() {
@@ -105,7 +103,7 @@ struct Walks {
   // Returns whether it cut anything.
   bool runPass(Kind kind) {
     pass = kind;
-    heap = {};
+    heap.clear();
     for (std::uint32_t id = 0; id < sweep.names.size(); ++id) pushIfBad(id);
     sweep.touched.clear();
     bool cutSome = false;
