@@ -65,26 +65,34 @@ struct WalkQueue {
   }
 
   // The smallest entry; the queue is not empty.
-  const Entry& top() const { return *smallest(); }
+  Entry top() const {
+    const int from = smallest();
+    return from == kHeap ? heap.front() : runs[from].entries[runs[from].head];
+  }
   void pop() {
-    const Entry* s = smallest();
-    for (Run& r : runs) {
-      if (!r.empty() && &r.entries[r.head] == s) {
-        r.popFront();
-        return;
-      }
+    const int from = smallest();
+    if (from != kHeap) {
+      runs[from].popFront();
+      return;
     }
     std::pop_heap(heap.begin(), heap.end(), std::greater<>());
     heap.pop_back();
   }
 
  private:
-  const Entry* smallest() const {
-    const Entry* best = heap.empty() ? nullptr : &heap.front();
-    for (const Run& r : runs) {
-      if (!r.empty() && (best == nullptr || r.entries[r.head] < *best)) best = &r.entries[r.head];
+  static constexpr int kHeap = 2;
+  // Where the smallest entry is: a run's index, or kHeap.
+  int smallest() const {
+    int from = kHeap;
+    for (int r = 0; r < 2; ++r) {
+      if (runs[r].empty()) continue;
+      const Entry& e = runs[r].entries[runs[r].head];
+      if ((from == kHeap && (heap.empty() || e < heap.front())) ||
+          (from != kHeap && e < runs[from].entries[runs[from].head])) {
+        from = r;
+      }
     }
-    return best;
+    return from;
   }
 };
 
