@@ -60,8 +60,14 @@ struct Walks {
     if (declared(id) && bad(id)) heap.push({firstDeclaration(id), id});
   }
   // The names whose verdict a cut may have changed.
+  // A cut touches a name once per token and candidate of it in the window:
+  // the same name comes many times in a row, and is looked at once.
   void requeueTouched() {
-    for (const std::uint32_t id : sweep.touched) pushIfBad(id);
+    std::uint32_t last = NameTable::kMissing;
+    for (const std::uint32_t id : sweep.touched) {
+      if (id != last) pushIfBad(id);
+      last = id;
+    }
     sweep.touched.clear();
   }
 
