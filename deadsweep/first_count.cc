@@ -33,6 +33,7 @@ void SweepState::countWholeText() {
   if (text.size() < kTwoThreadsFrom) {
     enterCandidates(Kind::functions, names);
     enterCandidates(Kind::vars, names);
+    keepTokenPlacesIfTheyFit();
     TokenStore::Appender places(tokenPlaces);
     countAndPlace(text, 0, names.tokens.data(), places);
     places.finish();
@@ -45,6 +46,7 @@ void SweepState::countWholeText() {
                  [&] { enterCandidates(Kind::vars, vars); });
       mergeVarNames(vars);
     }
+    keepTokenPlacesIfTheyFit();
     // A split where no token spans, near the middle; in one long word, none.
     std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
     if (half == std::string_view::npos) half = text.size();
@@ -70,10 +72,18 @@ void SweepState::countWholeText() {
   for (std::size_t block = 0; block < vars.blocks.size(); ++block) probes.refreshBlock(vars, block);
 }
 
+void SweepState::keepTokenPlacesIfTheyFit() {
+  if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
+}
+
 // Counts the tokens of `part`, which starts at `offset` in the text, into
-// `counts`, and enters where they stand.
+// `counts`, and enters where they stand if the store is kept.
 void SweepState::countAndPlace(std::string_view part, std::size_t offset, long long* counts,
                                TokenStore::Appender& places) const {
+  if (!tokenPlaces.kept()) {
+    forEachKnownToken(names.ids, part, [&](std::size_t, std::uint32_t id) { ++counts[id]; });
+    return;
+  }
   forEachKnownToken(names.ids, part, [&](std::size_t begin, std::uint32_t id) {
     ++counts[id];
     places.add(offset + begin, id);

@@ -72,6 +72,7 @@ struct SweepState {
 
   // The first count, on one thread or two (first_count.cc).
   void countWholeText();
+  void keepTokenPlacesIfTheyFit();
   void countAndPlace(std::string_view part, std::size_t offset, long long* counts,
                      TokenStore::Appender& places) const;
   void enterCandidates(Kind kind, NameIndex& into);

@@ -8,7 +8,8 @@
 // The store holds every token of every name held only while no name comes
 // in after the first count: a name that a seam forms first has tokens
 // elsewhere that no one stored. The sweep then drops the store and counts
-// each window's bytes as they are.
+// each window's bytes as they are; so it does from the start for a text of
+// more than kMostNames names, whose ids do not fit a token's word.
 #pragma once
 
 #include <algorithm>
@@ -24,14 +25,19 @@ struct TokenStore {
   // moves the rest of that block.
   static constexpr unsigned kBlockBits = 10;
   static constexpr std::size_t kBlockMask = (std::size_t{1} << kBlockBits) - 1;
-  struct Token {
-    std::uint32_t offset;  // in the block
-    std::uint32_t id;
-  };
+  // A token is one word: its name's id above its offset in the block. A
+  // file of single-letter var statements has a token every four bytes.
+  using Token = std::uint32_t;
+  static constexpr std::size_t kMostNames = std::size_t{1} << (32 - kBlockBits);
+  static Token tokenOf(std::size_t position, std::uint32_t id) {
+    return (id << kBlockBits) | static_cast<Token>(position & kBlockMask);
+  }
+  static std::uint32_t offsetOf(Token t) { return t & kBlockMask; }
+  static std::uint32_t idOf(Token t) { return t >> kBlockBits; }
   std::vector<std::vector<Token>> blocks;
 
   TokenStore() = default;
-  // For positions below `textSize`.
+  // For positions below `textSize` and ids below kMostNames.
   explicit TokenStore(std::size_t textSize) : blocks((textSize >> kBlockBits) + 1) {}
 
   static std::size_t blockOf(std::size_t position) { return position >> kBlockBits; }
@@ -59,7 +65,7 @@ struct TokenStore {
         finish();
         block = b;
       }
-      pending.push_back({static_cast<std::uint32_t>(position & kBlockMask), id});
+      pending.push_back(tokenOf(position, id));
     }
     // Ends the appending; the tokens held back are not put in yet.
     void finish() {
@@ -100,7 +106,7 @@ struct TokenStore {
       const std::size_t high = std::min(to, base + kBlockMask + 1) - base;
       auto first = lowerBound(block, low);
       auto last = first;
-      for (; last != block.end() && last->offset < high; ++last) f(last->id);
+      for (; last != block.end() && offsetOf(*last) < high; ++last) f(idOf(*last));
       if (first == block.begin() && last == block.end()) {
         // A block wholly cut: its room goes too.
         std::vector<Token>().swap(block);
@@ -113,11 +119,11 @@ struct TokenStore {
   // Enters a token at a position that holds none.
   void insert(std::size_t position, std::uint32_t id) {
     std::vector<Token>& block = blocks[blockOf(position)];
-    const Token t{static_cast<std::uint32_t>(position & kBlockMask), id};
-    if (block.empty() || block.back().offset < t.offset) {
+    const Token t = tokenOf(position, id);
+    if (block.empty() || offsetOf(block.back()) < offsetOf(t)) {
       block.push_back(t);
     } else {
-      block.insert(lowerBound(block, t.offset), t);
+      block.insert(lowerBound(block, offsetOf(t)), t);
     }
   }
 
@@ -125,7 +131,7 @@ struct TokenStore {
   std::vector<std::pair<std::size_t, std::uint32_t>> all() const {
     std::vector<std::pair<std::size_t, std::uint32_t>> out;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-      for (const Token& t : blocks[b]) out.emplace_back((b << kBlockBits) + t.offset, t.id);
+      for (const Token t : blocks[b]) out.emplace_back((b << kBlockBits) + offsetOf(t), idOf(t));
     }
     return out;
   }
@@ -133,7 +139,7 @@ struct TokenStore {
  private:
   static std::vector<Token>::iterator lowerBound(std::vector<Token>& block, std::uint32_t offset) {
     return std::lower_bound(block.begin(), block.end(), offset,
-                            [](const Token& t, std::uint32_t o) { return t.offset < o; });
+                            [](Token t, std::uint32_t o) { return offsetOf(t) < o; });
   }
 };
 
