@@ -21,6 +21,7 @@
 
 #include "deadsweep/character_rules.h"
 #include "deadsweep/live_text.h"
+#include "deadsweep/report_lines.h"
 #include "deadsweep/scans.h"
 #include "deadsweep/sweep_state.h"
 #include "deadsweep/walk_queue.h"
@@ -33,11 +34,12 @@ namespace {
 struct Walks {
   SweepState& sweep;
   RunLog& log;
+  ReportLines lines;            // written into the log's report at the end, or before a failure
   Kind pass = Kind::functions;  // the pass that is walking
   // Bad names by first declaration; an entry whose name is no longer bad,
   // or whose first declaration has moved, is dropped when it comes up.
   WalkQueue heap;
-  std::string hit;  // "function NAME" or "var NAME", room kept from one walk to the next
+  std::uint32_t walking = 0;  // the name the walk cuts at
 
   Walks(SweepState& s, RunLog& l) : sweep(s), log(l) {}
 
@@ -80,10 +82,14 @@ struct Walks {
     return std::nullopt;
   }
 
+  // Writes the report lines so far into the log, with the sweep's names.
+  void writeReport() { lines.writeTo(log.report, sweep.names.ids.arena, sweep.names.ids.spans); }
+
   [[noreturn]] void failAt(std::size_t position) {
+    writeReport();
     const std::size_t offset = sweep.live.currentOffset(position);
     sweep.live.appendCuts(log);
-    failAtLineFeed(hit, offset);
+    failAtLineFeed(std::string(prefixOf(pass)).append(sweep.names.name(walking)), offset);
   }
 
   // A var name with a failing probe fails at its first declaring token
@@ -114,16 +120,16 @@ struct Walks {
     sweep.touched.clear();
     bool cutSome = false;
     while (const std::optional<std::uint32_t> id = nextBadName()) {
-      hit.assign(prefixOf(kind)).append(sweep.names.name(*id));
+      walking = *id;
       if (kind == Kind::vars && state(*id).failures > 0) failAtFirstFailingProbe(*id);
       if (kind == Kind::functions && state(*id).declaring[index(kind)] >= 2) {
-        log.report.append("multiple definitions of ").append(hit).append("\n");
+        lines.add(*id, kind, ReportLines::Line::multipleDefinitions);
       }
       const auto [s, e] = cutExtent(*id);
       sweep.cut(s, e);
       requeueTouched();
       cutSome = true;
-      log.report.append(hit).append(" was garbage\n");
+      lines.add(*id, kind, ReportLines::Line::garbage);
     }
     return cutSome;
   }
@@ -131,15 +137,31 @@ struct Walks {
 
 // Runs `passes` on a sweep of `text` and gives the text they leave, as the
 // pieces of the input that survive. The sweep's tables are gone before the
-// pieces are gathered: of a file that is mostly cut, each is as large.
+// report is written and the pieces are gathered: of a file that is mostly
+// cut, each is as large.
 template <class Passes>
 std::vector<std::string_view> survivingPieces(std::string_view text, RunLog& log, Passes&& passes) {
   LiveText live(text);
+  std::string arena;
+  std::vector<NameTable::Span> spans;
+  ReportLines lines;
   {
     SweepState sweep(live);
     Walks walks(sweep, log);
-    passes(walks);
+    try {
+      passes(walks);
+    } catch (...) {
+      walks.writeReport();  // the lines of the cuts made, as the walks left them
+      throw;
+    }
+    // The names' bytes outlive the sweep, for the report.
+    arena = std::move(sweep.names.ids.arena);
+    spans = std::move(sweep.names.ids.spans);
+    lines = std::move(walks.lines);
   }
+  lines.writeTo(log.report, arena, spans);
+  std::string().swap(arena);
+  std::vector<NameTable::Span>().swap(spans);
   return live.livePieces();
 }
 
