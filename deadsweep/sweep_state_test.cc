@@ -121,5 +121,31 @@ TEST(SweepState, CountsAgreeWithAWholeCountOnRandomCuts) {
   EXPECT_GT(dropped, 100);
 }
 
+// A text large enough for the first count's two threads: each counts and
+// places the tokens of one half, and the block where the halves meet is
+// filled by both.
+TEST(SweepState, TwoThreadsPlaceTokensAsOneDoes) {
+  RandomJavaScript gen(31);
+  std::mt19937_64 rng(37);
+  std::string text;
+  while (text.size() < 600 * 1024) text += gen.text();
+  LiveText live(text);
+  SweepState sweep(live);
+  ASSERT_TRUE(sweep.tokenPlaces.kept());
+  ASSERT_EQ(differences(sweep), "");
+  for (int cuts = 0; cuts < 4 && sweep.tokenPlaces.kept(); ++cuts) {
+    const CandidateIndex::Blocks& blocks = sweep.candidates.of(Kind::functions);
+    std::size_t s = 0;
+    for (std::size_t tries = 0; s == 0 && tries < 1000; ++tries) {
+      const auto& block = blocks.blocks[rng() % blocks.blocks.size()];
+      if (!block.empty()) s = block[rng() % block.size()].position;
+    }
+    ASSERT_NE(s, 0u);
+    sweep.cut(s, braceScanEnd(LiveCursor(live, s)));
+    sweep.touched.clear();
+    ASSERT_EQ(differences(sweep), "") << "cut at " << s;
+  }
+}
+
 }  // namespace
 }  // namespace sweep
