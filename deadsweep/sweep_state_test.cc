@@ -128,7 +128,7 @@ TEST(SweepState, TwoThreadsPlaceTokensAsOneDoes) {
   RandomJavaScript gen(31);
   std::mt19937_64 rng(37);
   std::string text;
-  while (text.size() < 600 * 1024) text += gen.text();
+  while (text.size() < std::size_t{600} * 1024) text += gen.text();
   LiveText live(text);
   SweepState sweep(live);
   ASSERT_TRUE(sweep.tokenPlaces.kept());
