@@ -74,9 +74,14 @@ struct Walks {
   }
 
   // The bad name whose first declaration comes first, if there is one.
+  // Its entry goes: the cut takes its first candidate, which lists the name
+  // among those touched, so it comes back if it is still bad. Kept, the
+  // entries of a walk that goes backwards (a chain of names each used only
+  // by the next) would stay under every new one.
   std::optional<std::uint32_t> nextBadName() {
-    for (; !heap.empty(); heap.pop()) {
+    while (!heap.empty()) {
       const auto [position, id] = heap.top();
+      heap.pop();
       if (declared(id) && bad(id) && firstDeclaration(id) == position) return id;
     }
     return std::nullopt;
