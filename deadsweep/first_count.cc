@@ -20,7 +20,11 @@ constexpr std::size_t kTwoThreadsFrom = std::size_t{256} * 1024;
 }  // namespace
 
 SweepState::SweepState(LiveText& text)
-    : live(text), names(text.size() / kBytesPerName), candidates(text.size()), probes(text) {
+    : live(text),
+      names(text.size() / kBytesPerName),
+      candidates(text.size()),
+      probes(text),
+      tokenPlaces(text.size()) {
   countWholeText();
 }
 
@@ -29,7 +33,10 @@ void SweepState::countWholeText() {
   if (text.size() < kTwoThreadsFrom) {
     enterCandidates(Kind::functions, names);
     enterCandidates(Kind::vars, names);
-    names.countTokens(text, 1, nullptr);
+    keepTokenPlacesIfTheyFit();
+    TokenStore::Appender places(tokenPlaces);
+    countAndPlace(text, 0, names.tokens.data(), places);
+    places.finish();
   } else {
     {
       // Gone once merged: a file of var statements holds as many names as
@@ -39,21 +46,48 @@ void SweepState::countWholeText() {
                  [&] { enterCandidates(Kind::vars, vars); });
       mergeVarNames(vars);
     }
+    keepTokenPlacesIfTheyFit();
     // A split where no token spans, near the middle; in one long word, none.
     std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
     if (half == std::string_view::npos) half = text.size();
     // The second thread's counts are cleared by that thread, which makes
     // their pages as it goes.
     std::vector<long long> second;
-    bothAtOnce([&] { countKnownTokens(names.ids, text.substr(0, half), names.tokens.data(), 1, nullptr); },
-               [&] {
-                 second.assign(names.tokens.size(), 0);
-                 countKnownTokens(names.ids, text.substr(half), second.data(), 1, nullptr);
-               });
+    TokenStore::Appender firstPlaces(tokenPlaces);
+    TokenStore::Appender secondPlaces(tokenPlaces, true);
+    bothAtOnce(
+        [&] {
+          countAndPlace(text.substr(0, half), 0, names.tokens.data(), firstPlaces);
+          firstPlaces.finish();
+        },
+        [&] {
+          second.assign(names.tokens.size(), 0);
+          countAndPlace(text.substr(half), half, second.data(), secondPlaces);
+          secondPlaces.finish();
+        });
+    secondPlaces.putHeldBack();
     for (std::size_t id = 0; id < names.tokens.size(); ++id) names.tokens[id] += second[id];
   }
   CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
   for (std::size_t block = 0; block < vars.blocks.size(); ++block) probes.refreshBlock(vars, block);
+}
+
+void SweepState::keepTokenPlacesIfTheyFit() {
+  if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
+}
+
+// Counts the tokens of `part`, which starts at `offset` in the text, into
+// `counts`, and enters where they stand if the store is kept.
+void SweepState::countAndPlace(std::string_view part, std::size_t offset, long long* counts,
+                               TokenStore::Appender& places) const {
+  if (!tokenPlaces.kept()) {
+    forEachKnownToken(names.ids, part, [&](std::size_t, std::uint32_t id) { ++counts[id]; });
+    return;
+  }
+  forEachKnownToken(names.ids, part, [&](std::size_t begin, std::uint32_t id) {
+    ++counts[id];
+    places.add(offset + begin, id);
+  });
 }
 
 // Each candidate's name is entered while its bytes are at hand, in batches

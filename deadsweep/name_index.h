@@ -14,6 +14,7 @@
 #include "deadsweep/chunked_vector.h"
 #include "deadsweep/name_table.h"
 #include "deadsweep/positions.h"
+#include "deadsweep/text_scan.h"
 
 namespace sweep {
 
@@ -29,11 +30,39 @@ struct NameState {
   Positions declarations[2];  // the candidates the declaration scan yields
 };
 
+// Calls f(begin, id) for every token of `text` that the table holds, in
+// order, `begin` being where it starts in `text`. Over a large text the
+// table does not stay in the cache, so the tokens go in batches: the slots
+// of a whole batch are asked for first, then looked at.
+template <class F>
+void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
+  constexpr std::size_t kBatch = 64;
+  struct Pending {
+    std::size_t begin;
+    std::size_t length;
+    NameTable::Hashed hashed;
+  };
+  Pending batch[kBatch];
+  std::size_t n = 0;
+  const auto flush = [&] {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t id = ids.find(text.substr(batch[i].begin, batch[i].length), batch[i].hashed);
+      if (id != NameTable::kMissing) f(batch[i].begin, id);
+    }
+    n = 0;
+  };
+  forEachToken(text, [&](std::size_t b, std::size_t e) {
+    const std::string_view token = text.substr(b, e - b);
+    if (!ids.mayHold(token)) return;
+    batch[n] = {b, e - b, NameTable::hashOf(token)};
+    ids.prefetch(batch[n].hashed);
+    if (++n == kBatch) flush();
+  });
+  flush();
+}
+
 // Adds `delta` to counts[id] for every token of `text` that the table holds
-// as id, and with `touched` lists the ids there. Over a large text the table
-// does not stay in the cache, so the tokens go in batches: the slots of a
-// whole batch are asked for first, then looked at, then the counts of the
-// names found.
+// as id, and with `touched` lists the ids there.
 void countKnownTokens(const NameTable& ids, std::string_view text, long long* counts, long long delta,
                       std::vector<std::uint32_t>* touched);
 

@@ -8,23 +8,23 @@
 // (keyword, blank, name) anywhere in the text. The sweep (SweepState) counts
 // once, over the whole text and for all four passes, the tokens and the
 // candidates of each name and the probe result of every declaring var token,
-// and brings them up to date at each cut; here a min-heap of bad names by
-// first declaration gives each walk's cut. The text is never copied per cut:
+// and brings them up to date at each cut; here a queue of bad names by first
+// declaration (WalkQueue) gives each walk's cut. The text is never copied per cut:
 // cuts are marked on the input, which is written out once at the end.
 #include "deadsweep/passes.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <queue>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "deadsweep/character_rules.h"
+#include "deadsweep/cut_report.h"
 #include "deadsweep/live_text.h"
 #include "deadsweep/scans.h"
 #include "deadsweep/sweep_state.h"
+#include "deadsweep/walk_queue.h"
 
 namespace sweep {
 namespace {
@@ -34,12 +34,12 @@ namespace {
 struct Walks {
   SweepState& sweep;
   RunLog& log;
-  Kind pass = Kind::functions;                          // the pass that is walking
-  using Entry = std::pair<std::size_t, std::uint32_t>;  // first declaration, name
+  CutReport lines;              // written into the log's report at the end, or before a failure
+  Kind pass = Kind::functions;  // the pass that is walking
   // Bad names by first declaration; an entry whose name is no longer bad,
   // or whose first declaration has moved, is dropped when it comes up.
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
-  std::string hit;  // "function NAME" or "var NAME", room kept from one walk to the next
+  WalkQueue heap;
+  std::uint32_t walking = 0;  // the name the walk cuts at
 
   Walks(SweepState& s, RunLog& l) : sweep(s), log(l) {}
 
@@ -59,27 +59,42 @@ struct Walks {
   }
 
   void pushIfBad(std::uint32_t id) {
-    if (declared(id) && bad(id)) heap.emplace(firstDeclaration(id), id);
+    if (declared(id) && bad(id)) heap.push({firstDeclaration(id), id});
   }
   // The names whose verdict a cut may have changed.
+  // A cut touches a name once per token and candidate of it in the window:
+  // the same name comes many times in a row, and is looked at once.
   void requeueTouched() {
-    for (const std::uint32_t id : sweep.touched) pushIfBad(id);
+    std::uint32_t last = NameTable::kMissing;
+    for (const std::uint32_t id : sweep.touched) {
+      if (id != last) pushIfBad(id);
+      last = id;
+    }
     sweep.touched.clear();
   }
 
   // The bad name whose first declaration comes first, if there is one.
+  // Its entry goes: the cut takes its first candidate, which lists the name
+  // among those touched, so it comes back if it is still bad. Kept, the
+  // entries of a walk that goes backwards (a chain of names each used only
+  // by the next) would stay under every new one.
   std::optional<std::uint32_t> nextBadName() {
-    for (; !heap.empty(); heap.pop()) {
+    while (!heap.empty()) {
       const auto [position, id] = heap.top();
+      heap.pop();
       if (declared(id) && bad(id) && firstDeclaration(id) == position) return id;
     }
     return std::nullopt;
   }
 
+  // Writes the report lines so far into the log, with the sweep's names.
+  void writeReport() { lines.writeTo(log.report, sweep.names.ids.arena, sweep.names.ids.spans); }
+
   [[noreturn]] void failAt(std::size_t position) {
+    writeReport();
     const std::size_t offset = sweep.live.currentOffset(position);
     sweep.live.appendCuts(log);
-    failAtLineFeed(hit, offset);
+    failAtLineFeed(std::string(prefixOf(pass)).append(sweep.names.name(walking)), offset);
   }
 
   // A var name with a failing probe fails at its first declaring token
@@ -105,21 +120,21 @@ struct Walks {
   // Returns whether it cut anything.
   bool runPass(Kind kind) {
     pass = kind;
-    heap = {};
+    heap.clear();
     for (std::uint32_t id = 0; id < sweep.names.size(); ++id) pushIfBad(id);
     sweep.touched.clear();
     bool cutSome = false;
     while (const std::optional<std::uint32_t> id = nextBadName()) {
-      hit.assign(prefixOf(kind)).append(sweep.names.name(*id));
+      walking = *id;
       if (kind == Kind::vars && state(*id).failures > 0) failAtFirstFailingProbe(*id);
       if (kind == Kind::functions && state(*id).declaring[index(kind)] >= 2) {
-        log.report.append("multiple definitions of ").append(hit).append("\n");
+        lines.add(*id, kind, CutReport::Line::multipleDefinitions);
       }
       const auto [s, e] = cutExtent(*id);
       sweep.cut(s, e);
       requeueTouched();
       cutSome = true;
-      log.report.append(hit).append(" was garbage\n");
+      lines.add(*id, kind, CutReport::Line::garbage);
     }
     return cutSome;
   }
@@ -127,15 +142,31 @@ struct Walks {
 
 // Runs `passes` on a sweep of `text` and gives the text they leave, as the
 // pieces of the input that survive. The sweep's tables are gone before the
-// pieces are gathered: of a file that is mostly cut, each is as large.
+// report is written and the pieces are gathered: of a file that is mostly
+// cut, each is as large.
 template <class Passes>
 std::vector<std::string_view> survivingPieces(std::string_view text, RunLog& log, Passes&& passes) {
   LiveText live(text);
+  std::string arena;
+  std::vector<NameTable::Span> spans;
+  CutReport lines;
   {
     SweepState sweep(live);
     Walks walks(sweep, log);
-    passes(walks);
+    try {
+      passes(walks);
+    } catch (...) {
+      walks.writeReport();  // the lines of the cuts made, as the walks left them
+      throw;
+    }
+    // The names' bytes outlive the sweep, for the report.
+    arena = std::move(sweep.names.ids.arena);
+    spans = std::move(sweep.names.ids.spans);
+    lines = std::move(walks.lines);
   }
+  lines.writeTo(log.report, arena, spans);
+  std::string().swap(arena);
+  std::vector<NameTable::Span>().swap(spans);
   return live.livePieces();
 }
 

@@ -1,7 +1,8 @@
 // One name's positions against a plain set of the positions that stand:
-// positions that go and come back (so stand in the heap twice), the step
-// from one position to many, emptying and refilling, and the move that
-// hands a name's positions from one index to another.
+// positions that go and come back (so are held twice), the step from one
+// position to many, emptying and refilling, the move that hands a name's
+// positions from one index to another, and thousands of positions entered
+// mostly in order and taken from the front, as a repeated statement's are.
 #include "deadsweep/positions.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,40 @@ TEST(Positions, AgreesWithAPlainSet) {
     moved = std::move(p);
     expectSame(moved, standing, "moved");
     EXPECT_TRUE(p.empty());  // NOLINT(bugprone-use-after-move): it holds what `moved` held, none
+  }
+}
+
+TEST(Positions, ThousandsMostlyInOrderTakenFromTheFront) {
+  std::mt19937_64 rng(13);
+  for (int round = 0; round < 20; ++round) {
+    Positions p;
+    std::set<std::size_t> standing;
+    std::size_t next = 0;
+    for (int step = 0; step < 20000; ++step) {
+      const unsigned roll = rng() % 8;
+      if (roll < 4) {
+        next += 1 + rng() % 3;  // in order, past every position entered
+        if (standing.insert(next).second) p.insert(next);
+      } else if (roll == 4) {
+        const std::size_t x = rng() % (next + 1);  // out of order, or one that went coming back
+        if (standing.insert(x).second) p.insert(x);
+      } else if (!standing.empty()) {
+        // Mostly the first goes, as a cut at the first declaration takes it.
+        auto gone = standing.begin();
+        if (roll == 7) std::advance(gone, static_cast<long>(rng() % standing.size()));
+        standing.erase(gone);
+        p.erase();
+      }
+      const auto holds = [&](std::size_t x) { return standing.count(x) != 0; };
+      ASSERT_EQ(p.empty(), standing.empty()) << "round " << round << " step " << step;
+      if (!standing.empty()) {
+        ASSERT_EQ(p.front(holds), *standing.begin()) << "round " << round << " step " << step;
+      }
+      if (step % 1000 == 999) {
+        ASSERT_EQ(p.all(holds), std::vector<std::size_t>(standing.begin(), standing.end()))
+            << "step " << step;
+      }
+    }
   }
 }
 

@@ -153,4 +153,20 @@ void SeamWindow::around(const LiveText& live, std::size_t s, std::size_t e, std:
   }
 }
 
+SeamWindow::SeamWords SeamWindow::seamWords(std::size_t s, std::size_t e) const {
+  std::size_t seam = 0;  // the live bytes of the window before `s`
+  for (const auto& [begin, end] : stretches) seam += std::min(end, s) > begin ? std::min(end, s) - begin : 0;
+  const std::string_view bytes = after.bytes;
+  const auto bounds = [&](std::size_t at) {
+    const auto b = static_cast<unsigned char>(bytes[at]);
+    return b < 0x80 && !isNameByte(b);
+  };
+  std::size_t begin = seam;
+  while (begin > 0 && !bounds(begin - 1)) --begin;
+  std::size_t end = seam;
+  while (end < bytes.size() && !bounds(end)) ++end;
+  return {begin, end, begin < seam ? after.positionOf(begin) : s,
+          end > seam ? after.positionOf(end - 1) + 1 : e};
+}
+
 }  // namespace sweep

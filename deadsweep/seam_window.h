@@ -72,6 +72,20 @@ struct SeamWindow {
   // Finds the window of a cut [s, e) that starts at a candidate's keyword
   // and ends after an ASCII byte or at the end, before it is made.
   void around(const LiveText& live, std::size_t s, std::size_t e, std::size_t longestName);
+
+  // The only tokens of the window that a cut [s, e) changes are those of
+  // the cut and the words that meet at its seam: every other token of the
+  // window keeps its bytes and its bounds. This is the stretch that holds
+  // them, bounded by an ASCII byte outside the name class (which no token
+  // spans) or the window's ends, as a stretch of `after` and as the
+  // positions in the text whose tokens it replaces.
+  struct SeamWords {
+    std::size_t begin;  // in `after`
+    std::size_t end;
+    std::size_t from;  // in the text: the first byte of the stretch, or `s`
+    std::size_t to;    // after its last byte before the cut, or `e`
+  };
+  SeamWords seamWords(std::size_t s, std::size_t e) const;
 };
 
 }  // namespace sweep

@@ -18,11 +18,34 @@ void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c,
 
 void SweepState::forgetCandidate(const CandidateIndex::Entry& e) {
   const CandidateState& c = e.state;
+  // Where the name would end were its keyword and name one live run: a
+  // candidate that comes back with its name ending there in one run stands
+  // on the same live bytes, since a cut only takes bytes away.
+  const std::size_t length = names.name(c.name).size();
+  gone[index(c.kind())].push_back(
+      {e.position, e.position + prefixOf(c.kind()).size() + length, length, c.name});
   NameState& n = names.states[c.name];
   CandidateIndex::forget(e, n);
   VarProbes::addCounts(n, c.probe(), -1);
   probes.dropped(e.position, c);
   touched.push_back(c.name);
+}
+
+std::uint32_t SweepState::nameOfGone(Kind kind, std::size_t position, std::size_t nameEnd,
+                                     std::size_t nameBegin, const Candidate& c) const {
+  // A candidate whose keyword and name stand in one run of the text, where a
+  // candidate of the same kind and name length stood before the cut, with
+  // its name ending at the same place were it one run too, has that one's
+  // name: those bytes were live then as well, and are the same.
+  const std::size_t length = c.nameEnd - c.nameBegin;
+  if (nameEnd - nameBegin != length) return NameTable::kMissing;
+  const std::vector<Gone>& g = gone[index(kind)];
+  const auto it = std::lower_bound(g.begin(), g.end(), position,
+                                   [](const Gone& x, std::size_t p) { return x.position < p; });
+  if (it == g.end() || it->position != position || it->nameEnd != nameEnd || it->length != length) {
+    return NameTable::kMissing;
+  }
+  return it->name;
 }
 
 // The order matters: the window and what goes are read from the live text
@@ -33,14 +56,25 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   // No token, candidate or look-back outside the window changes. Once every
   // word's count is kept, the window passes every word that is counted.
   window.around(live, s, e, words.made() ? std::max(names.longest, WordCounts::kLongest) : names.longest);
-  names.countTokens(window.before.bytes, -1, &touched);
+  const SeamWindow::SeamWords seam = window.seamWords(s, e);
+  if (tokenPlaces.kept()) {
+    for (const auto& [begin, end] : window.stretches) {
+      tokenPlaces.eraseRange(std::max(begin, seam.from), std::min(end, seam.to), [&](std::uint32_t id) {
+        --names.tokens[id];
+        touched.push_back(id);
+      });
+    }
+  } else {
+    names.countTokens(window.before.bytes, -1, &touched);
+  }
   if (words.made()) words.add(window.before.bytes, -1);
   // Candidates stand at live bytes only: dead stretches, which can be
   // long, are not looked at.
+  for (std::vector<Gone>& g : gone) g.clear();
   for (const auto& [begin, end] : window.stretches) {
     for (const Kind kind : kKinds) {
       candidates.of(kind).eraseRange(begin, end,
-                                     [&](const CandidateIndex::Entry& gone) { forgetCandidate(gone); });
+                                     [&](const CandidateIndex::Entry& taken) { forgetCandidate(taken); });
     }
   }
 
@@ -48,21 +82,36 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   probes.forgetPaths();
 
   const Piece& after = window.after;
-  names.countTokens(after.bytes, 1, &touched);
+  if (tokenPlaces.kept()) {
+    const std::string_view seamBytes = after.bytes.substr(seam.begin, seam.end - seam.begin);
+    forEachKnownToken(names.ids, seamBytes, [&](std::size_t begin, std::uint32_t id) {
+      ++names.tokens[id];
+      touched.push_back(id);
+      tokenPlaces.insert(after.positionOf(seam.begin + begin), id);
+    });
+  } else {
+    names.countTokens(after.bytes, 1, &touched);
+  }
   if (words.made()) words.add(after.bytes, 1);
   newNames.clear();
   for (const Kind kind : kKinds) {
     for (const Candidate& c : window.found[index(kind)]) {
-      bool added = false;
-      const std::uint32_t id = names.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
-      if (added) newNames.push_back(id);
-      addCandidate(kind, after.positionOf(c.begin), CandidateState::of(kind, id, c.declaration, c.token),
-                   names.states[id], false);
+      const std::size_t position = after.positionOf(c.begin);
+      const std::size_t nameEnd = after.positionOf(c.nameEnd - 1) + 1;
+      std::uint32_t id = nameOfGone(kind, position, nameEnd, after.positionOf(c.nameBegin), c);
+      if (id == NameTable::kMissing) {
+        bool added = false;
+        id = names.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
+        if (added) newNames.push_back(id);
+      }
+      addCandidate(kind, position, CandidateState::of(kind, id, c.declaration, c.token), names.states[id],
+                   false);
     }
   }
   // A name first met at the seam: its tokens were not counted before. The
   // first time, every word of the live text is counted, and kept counted.
   if (!newNames.empty()) {
+    tokenPlaces.drop();  // it lacks the new names' tokens elsewhere
     if (!words.made()) words.make(live.liveBytes());
     longNewNames.clear();
     for (const std::uint32_t id : newNames) {

@@ -3,19 +3,22 @@
 // either pass, so that the four passes share one count of the whole text:
 // the names with their token counts (NameIndex), the candidates
 // (CandidateIndex) and the probes of the declaring var tokens (VarProbes).
-// A cut recounts only its seam's window (SeamWindow) and re-runs only the
+// A cut takes the window's tokens out by where they stand (TokenStore),
+// recounts only its seam's window (SeamWindow) and re-runs only the
 // probes whose path crossed the seam; the names whose verdict may have
 // changed are left in `touched` for the walk.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "deadsweep/candidate_index.h"
 #include "deadsweep/live_text.h"
 #include "deadsweep/name_index.h"
 #include "deadsweep/seam_window.h"
+#include "deadsweep/token_store.h"
 #include "deadsweep/var_probes.h"
 #include "deadsweep/word_counts.h"
 
@@ -33,6 +36,7 @@ struct SweepState {
   CandidateIndex candidates;
   VarProbes probes;
   std::vector<std::uint32_t> touched;  // names whose verdict may have changed
+  TokenStore tokenPlaces;              // while it is kept, where the names' tokens stand
 
   // Counts the whole text (first_count.cc).
   explicit SweepState(LiveText& text);
@@ -46,6 +50,17 @@ struct SweepState {
   std::vector<std::uint32_t> newNames;  // names first met at a seam
   std::vector<std::uint32_t> longNewNames;
   WordCounts words;  // made when a seam first forms a name
+  // The candidates of the window that went, per kind, in order: most come
+  // back where they were, and keep their names' ids without a look-up.
+  struct Gone {
+    std::size_t position;
+    std::size_t nameEnd;
+    std::size_t length;  // of the name
+    std::uint32_t name;
+  };
+  std::vector<Gone> gone[2];
+  std::uint32_t nameOfGone(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
+                           const Candidate& c) const;
 
   // Enters a candidate of `kind`, `n` being the state of its name in
   // whichever index holds it, and probes it if it is a declaring var token.
@@ -57,6 +72,9 @@ struct SweepState {
 
   // The first count, on one thread or two (first_count.cc).
   void countWholeText();
+  void keepTokenPlacesIfTheyFit();
+  void countAndPlace(std::string_view part, std::size_t offset, long long* counts,
+                     TokenStore::Appender& places) const;
   void enterCandidates(Kind kind, NameIndex& into);
   void mergeVarNames(NameIndex& vars);
 };

@@ -1,0 +1,156 @@
+// The sweep's counts after random cuts against a count of the whole live
+// text by the models: every name's tokens, where the token store says each
+// token of a held name stands (while it is kept), and the name of every
+// candidate, which a cut hands on from the candidate that stood there
+// before it. Every cut starts at a candidate's keyword and ends after an
+// ASCII byte or at the end, as the passes' cuts do; some of them form names
+// at their seams that the sweep never held, after which the store is gone.
+#include "deadsweep/sweep_state.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "deadsweep/scans.h"
+#include "tests/models/text_scan_model.h"
+#include "tests/random_javascript.h"
+
+namespace sweep {
+namespace {
+
+// The position in the text of every live byte, in order, and one past the end.
+std::vector<std::size_t> livePositions(const LiveText& live) {
+  std::vector<std::size_t> at;
+  live.forEachLive(0, live.size(), [&](std::size_t b, std::size_t e) {
+    for (std::size_t p = b; p < e; ++p) at.push_back(p);
+  });
+  at.push_back(live.size());
+  return at;
+}
+
+// What the sweep holds against what a whole count finds; empty when they agree.
+std::string differences(SweepState& sweep) {
+  const LiveText& live = sweep.live;
+  const std::string bytes = live.liveBytes();
+  const std::vector<std::size_t> at = livePositions(live);
+  std::map<std::string, long long> tokens;
+  std::vector<std::pair<std::size_t, std::uint32_t>> places;
+  for (const auto& [b, e] : model::tokens(bytes)) {
+    const std::string token = bytes.substr(b, e - b);
+    ++tokens[token];
+    const std::uint32_t id = sweep.names.ids.find(token);
+    if (id != NameTable::kMissing) places.emplace_back(at[b], id);
+  }
+  std::string out;
+  for (std::uint32_t id = 0; id < sweep.names.size(); ++id) {
+    const std::string name(sweep.names.name(id));
+    const auto it = tokens.find(name);
+    const long long stands = it == tokens.end() ? 0 : it->second;
+    if (sweep.names.tokens[id] != stands) {
+      out += "tokens of " + name + ": " + std::to_string(sweep.names.tokens[id]) + ", stand " +
+             std::to_string(stands) + "; ";
+    }
+  }
+  if (sweep.tokenPlaces.kept() && sweep.tokenPlaces.all() != places) out += "token places differ; ";
+  std::map<std::pair<int, std::size_t>, std::string> named;  // (kind, keyword position): name
+  for (const Kind kind : kKinds) {
+    for (const Candidate& c : model::candidates(bytes, prefixOf(kind))) {
+      named[{static_cast<int>(kind), at[c.begin]}] = bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin);
+    }
+    const CandidateIndex::Blocks& blocks = sweep.candidates.of(kind);
+    for (std::size_t b = 0; b < blocks.blocks.size(); ++b) {
+      for (const CandidateIndex::Blocks::Stored& stored : blocks.blocks[b]) {
+        const CandidateIndex::Entry e{CandidateIndex::Blocks::positionOf(b, stored), stored.state};
+        const auto it = named.find({static_cast<int>(kind), e.position});
+        if (it == named.end()) {
+          out += "a candidate where none stands: " + std::to_string(e.position) + "; ";
+        } else if (sweep.names.name(e.state.name) != it->second) {
+          out += "candidate at " + std::to_string(e.position) + " named " +
+                 std::string(sweep.names.name(e.state.name)) + ", stands " + it->second + "; ";
+        }
+      }
+    }
+  }
+  return out;
+}
+
+TEST(SweepState, CountsAgreeWithAWholeCountOnRandomCuts) {
+  RandomJavaScript gen(23);
+  std::mt19937_64 rng(29);
+  int dropped = 0;
+  int kept = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = gen.text() + gen.text() + gen.text();
+    LiveText live(text);
+    SweepState sweep(live);
+    std::string wrong = differences(sweep);
+    ASSERT_EQ(wrong, "") << "first count of [" << text << "]";
+    for (int cuts = 0; cuts < 12; ++cuts) {
+      std::vector<std::size_t> starts;
+      for (const Kind kind : kKinds) {
+        const CandidateIndex::Blocks& blocks = sweep.candidates.of(kind);
+        for (std::size_t b = 0; b < blocks.blocks.size(); ++b) {
+          for (const auto& stored : blocks.blocks[b])
+            starts.push_back(CandidateIndex::Blocks::positionOf(b, stored));
+        }
+      }
+      if (starts.empty()) break;
+      // From a random candidate, through the brace scan's end or a random
+      // ASCII byte after its keyword.
+      const std::size_t s = starts[rng() % starts.size()];
+      std::size_t e = braceScanEnd(LiveCursor(live, s));
+      if (rng() % 2 == 0) {
+        std::vector<std::size_t> ends;
+        live.forEachLive(s + 1, live.size(), [&](std::size_t b, std::size_t en) {
+          for (std::size_t p = b; p < en; ++p) {
+            if (static_cast<unsigned char>(text[p]) < 0x80) ends.push_back(p + 1);
+          }
+        });
+        if (!ends.empty()) e = ends[rng() % ends.size()];
+      }
+      sweep.cut(s, e);
+      sweep.touched.clear();
+      wrong = differences(sweep);
+      ASSERT_EQ(wrong, "") << "round " << round << " text [" << text << "] cut [" << s << ", " << e
+                           << ") live [" << live.liveBytes() << "]";
+    }
+    ++(sweep.tokenPlaces.kept() ? kept : dropped);
+  }
+  // Both ways of counting a window were taken many times.
+  EXPECT_GT(kept, 300);
+  EXPECT_GT(dropped, 100);
+}
+
+// A text large enough for the first count's two threads: each counts and
+// places the tokens of one half, and the block where the halves meet is
+// filled by both.
+TEST(SweepState, TwoThreadsPlaceTokensAsOneDoes) {
+  RandomJavaScript gen(31);
+  std::mt19937_64 rng(37);
+  std::string text;
+  while (text.size() < std::size_t{600} * 1024) text += gen.text();
+  LiveText live(text);
+  SweepState sweep(live);
+  ASSERT_TRUE(sweep.tokenPlaces.kept());
+  ASSERT_EQ(differences(sweep), "");
+  for (int cuts = 0; cuts < 4 && sweep.tokenPlaces.kept(); ++cuts) {
+    const CandidateIndex::Blocks& blocks = sweep.candidates.of(Kind::functions);
+    std::size_t s = 0;
+    for (std::size_t tries = 0; s == 0 && tries < 1000; ++tries) {
+      const std::size_t b = rng() % blocks.blocks.size();
+      const auto& block = blocks.blocks[b];
+      if (!block.empty()) s = CandidateIndex::Blocks::positionOf(b, block[rng() % block.size()]);
+    }
+    ASSERT_NE(s, 0u);
+    sweep.cut(s, braceScanEnd(LiveCursor(live, s)));
+    sweep.touched.clear();
+    ASSERT_EQ(differences(sweep), "") << "cut at " << s;
+  }
+}
+
+}  // namespace
+}  // namespace sweep

@@ -1,0 +1,146 @@
+// TokenStore: where every token of a name the sweep holds stands in the
+// live text, with the name's id, found once by the first count. A cut takes
+// the tokens of its window out of the store, which says whose counts go
+// down, without reading or hashing their bytes again; only the window as
+// the cut leaves it is scanned, and its tokens put back. A cut removes
+// thousands of bytes at times, and its window is mostly the cut.
+//
+// The store holds every token of every name held only while no name comes
+// in after the first count: a name that a seam forms first has tokens
+// elsewhere that no one stored. The sweep then drops the store and counts
+// each window's bytes as they are; so it does from the start for a text of
+// more than kMostNames names, whose ids do not fit a token's word.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace sweep {
+
+struct TokenStore {
+  // Small blocks: a cut takes tokens out of one and puts a few back, which
+  // moves the rest of that block.
+  static constexpr unsigned kBlockBits = 10;
+  static constexpr std::size_t kBlockMask = (std::size_t{1} << kBlockBits) - 1;
+  // A token is one word: its name's id above its offset in the block. A
+  // file of single-letter var statements has a token every four bytes.
+  using Token = std::uint32_t;
+  static constexpr std::size_t kMostNames = std::size_t{1} << (32 - kBlockBits);
+  static Token tokenOf(std::size_t position, std::uint32_t id) {
+    return (id << kBlockBits) | static_cast<Token>(position & kBlockMask);
+  }
+  static std::uint32_t offsetOf(Token t) { return t & kBlockMask; }
+  static std::uint32_t idOf(Token t) { return t >> kBlockBits; }
+  std::vector<std::vector<Token>> blocks;
+
+  TokenStore() = default;
+  // For positions below `textSize` and ids below kMostNames.
+  explicit TokenStore(std::size_t textSize) : blocks((textSize >> kBlockBits) + 1) {}
+
+  static std::size_t blockOf(std::size_t position) { return position >> kBlockBits; }
+  bool kept() const { return !blocks.empty(); }
+  // Gives the store up, with its room.
+  void drop() { std::vector<std::vector<Token>>().swap(blocks); }
+
+  // Enters tokens in order of position while a stretch of the text is first
+  // counted; each block is given its tokens at once, with no room to spare.
+  // Two appenders may fill two stretches at once, one after the other in
+  // the text: the later one holds back the tokens of its first block, which
+  // the earlier one may fill too, until both are done (putHeldBack).
+  struct Appender {
+    TokenStore& store;
+    bool holdFirstBlock;
+    std::size_t block = SIZE_MAX;
+    std::vector<Token> pending;
+    std::vector<Token> heldBack;
+    std::size_t heldBlock = SIZE_MAX;
+
+    explicit Appender(TokenStore& into, bool holdFirst = false) : store(into), holdFirstBlock(holdFirst) {}
+    void add(std::size_t position, std::uint32_t id) {
+      const std::size_t b = blockOf(position);
+      if (b != block) {
+        finish();
+        block = b;
+      }
+      pending.push_back(tokenOf(position, id));
+    }
+    // Ends the appending; the tokens held back are not put in yet.
+    void finish() {
+      if (pending.empty()) return;
+      if (holdFirstBlock && heldBlock == SIZE_MAX) {
+        heldBlock = block;
+        heldBack.swap(pending);
+        pending.clear();
+        return;
+      }
+      std::vector<Token>& into = store.blocks[block];
+      into.reserve(into.size() + pending.size());
+      into.insert(into.end(), pending.begin(), pending.end());
+      pending.clear();
+    }
+    // Puts in the held-back tokens, once the earlier appender is done.
+    void putHeldBack() {
+      if (heldBlock == SIZE_MAX) return;
+      std::vector<Token>& into = store.blocks[heldBlock];
+      into.reserve(into.size() + heldBack.size());
+      into.insert(into.end(), heldBack.begin(), heldBack.end());
+      std::vector<Token>().swap(heldBack);
+      heldBlock = SIZE_MAX;
+    }
+  };
+
+  // Calls f(id) for the tokens that start in [from, to), in order, then
+  // drops them.
+  template <class F>
+  void eraseRange(std::size_t from, std::size_t to, F&& f) {
+    if (from >= to) return;
+    const std::size_t lastBlock = std::min(blockOf(to - 1), blocks.size() - 1);
+    for (std::size_t b = blockOf(from); b <= lastBlock; ++b) {
+      std::vector<Token>& block = blocks[b];
+      if (block.empty()) continue;
+      const std::size_t base = b << kBlockBits;
+      const auto low = static_cast<std::uint32_t>(std::max(from, base) - base);
+      const std::size_t high = std::min(to, base + kBlockMask + 1) - base;
+      auto first = lowerBound(block, low);
+      auto last = first;
+      for (; last != block.end() && offsetOf(*last) < high; ++last) f(idOf(*last));
+      if (first == block.begin() && last == block.end()) {
+        // A block wholly cut: its room goes too.
+        std::vector<Token>().swap(block);
+      } else {
+        block.erase(first, last);
+      }
+    }
+  }
+
+  // Enters a token at a position that holds none.
+  void insert(std::size_t position, std::uint32_t id) {
+    std::vector<Token>& block = blocks[blockOf(position)];
+    const Token t = tokenOf(position, id);
+    if (block.empty() || offsetOf(block.back()) < offsetOf(t)) {
+      block.push_back(t);
+    } else {
+      block.insert(lowerBound(block, offsetOf(t)), t);
+    }
+  }
+
+  // Every token held, as (position, id), in order: for the tests.
+  std::vector<std::pair<std::size_t, std::uint32_t>> all() const {
+    std::vector<std::pair<std::size_t, std::uint32_t>> out;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      for (const Token t : blocks[b]) out.emplace_back((b << kBlockBits) + offsetOf(t), idOf(t));
+    }
+    return out;
+  }
+
+ private:
+  static std::vector<Token>::iterator lowerBound(std::vector<Token>& block, std::uint32_t offset) {
+    return std::lower_bound(block.begin(), block.end(), offset,
+                            [](Token t, std::uint32_t o) { return offsetOf(t) < o; });
+  }
+};
+
+}  // namespace sweep

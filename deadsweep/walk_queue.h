@@ -1,0 +1,99 @@
+// WalkQueue: the bad names of a pass by first declaration, smallest first,
+// as a walk asks for them. A pass starts with every bad name entered in
+// order of id, which is the order names were first met, so mostly the order
+// of their first declarations; and a cut mostly re-enters its name at a
+// later declaration than the ones before it. So the queue keeps entries that
+// come in order in plain runs, read from the front with no sifting, and
+// only those that come out of order in a heap: a heap of hundreds of
+// thousands of names would miss the cache at every level of every pop.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace sweep {
+
+struct WalkQueue {
+  using Entry = std::pair<std::size_t, std::uint32_t>;  // first declaration, name
+
+  // Entries in order, read from `head` on: one run filled at the pass's
+  // start, one filled by the entries that come after all others in it.
+  struct Run {
+    std::vector<Entry> entries;
+    std::size_t head = 0;
+    bool empty() const { return head == entries.size(); }
+    // Appends `e` if it keeps the run in order. An entry the same as the
+    // last is not kept twice: a cut touches a name once per token it counts.
+    bool tryAppend(const Entry& e) {
+      if (!empty() && e < entries.back()) return false;
+      if (empty()) clear();
+      if (entries.empty() || entries.back() != e) entries.push_back(e);
+      return true;
+    }
+    void popFront() {
+      // The entries read are dropped once they are half the run, so that a
+      // pass of millions of cuts keeps only the room of what is still queued.
+      if (++head >= 1024 && 2 * head >= entries.size()) {
+        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(head));
+        head = 0;
+      }
+    }
+    void clear() {
+      entries.clear();
+      head = 0;
+    }
+  };
+  Run runs[2];
+  std::vector<Entry> heap;  // the rest, a min-heap
+
+  void clear() {
+    for (Run& r : runs) r.clear();
+    heap.clear();
+  }
+  bool empty() const { return runs[0].empty() && runs[1].empty() && heap.empty(); }
+
+  void push(const Entry& e) {
+    for (Run& r : runs) {
+      if (r.tryAppend(e)) return;
+    }
+    heap.push_back(e);
+    std::push_heap(heap.begin(), heap.end(), std::greater<>());
+  }
+
+  // The smallest entry; the queue is not empty.
+  Entry top() const {
+    const int from = smallest();
+    return from == kHeap ? heap.front() : runs[from].entries[runs[from].head];
+  }
+  void pop() {
+    const int from = smallest();
+    if (from != kHeap) {
+      runs[from].popFront();
+      return;
+    }
+    std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+    heap.pop_back();
+  }
+
+ private:
+  static constexpr int kHeap = 2;
+  // Where the smallest entry is: a run's index, or kHeap.
+  int smallest() const {
+    int from = kHeap;
+    for (int r = 0; r < 2; ++r) {
+      if (runs[r].empty()) continue;
+      const Entry& e = runs[r].entries[runs[r].head];
+      if ((from == kHeap && (heap.empty() || e < heap.front())) ||
+          (from != kHeap && e < runs[from].entries[runs[from].head])) {
+        from = r;
+      }
+    }
+    return from;
+  }
+};
+
+}  // namespace sweep

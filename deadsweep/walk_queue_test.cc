@@ -1,0 +1,70 @@
+// The walk queue against a plain priority queue of the same entries: runs
+// that come in order, out of order and mixed, duplicates, pops between
+// pushes, and the drop of the read front of a long run. The walk reads the
+// queue as a set (an entry the same as one queued may be dropped), so the
+// two are compared on the distinct entries they give.
+#include "deadsweep/walk_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <queue>
+#include <random>
+#include <vector>
+
+namespace sweep {
+namespace {
+
+using Entry = WalkQueue::Entry;
+using Model = std::priority_queue<Entry, std::vector<Entry>, std::greater<>>;
+
+// Pops the smallest entry of the model, with every copy of it.
+Entry popDistinct(Model& model) {
+  const Entry e = model.top();
+  while (!model.empty() && model.top() == e) model.pop();
+  return e;
+}
+
+TEST(WalkQueue, GivesWhatAPriorityQueueGives) {
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    WalkQueue queue;
+    Model model;
+    std::size_t next = rng() % 100;  // where entries in order go on
+    const int shape = round % 3;     // mostly in order, mostly out of order, mixed
+    for (int step = 0; step < 3000; ++step) {
+      const bool inOrder = shape == 0 ? rng() % 10 != 0 : shape == 1 ? rng() % 10 == 0 : rng() % 2 == 0;
+      Entry e;
+      if (inOrder) {
+        next += rng() % 3;  // equal to the last at times
+        e = {next, static_cast<std::uint32_t>(next % 7)};
+      } else {
+        const std::size_t p = rng() % (next + 1);
+        e = {p, static_cast<std::uint32_t>(p % 7)};
+      }
+      queue.push(e);
+      model.push(e);
+      if (rng() % 3 == 0) {
+        ASSERT_FALSE(queue.empty());
+        const Entry top = queue.top();
+        ASSERT_EQ(top, popDistinct(model)) << "round " << round << " step " << step;
+        // Pop every copy that the queue kept.
+        while (!queue.empty() && queue.top() == top) queue.pop();
+      }
+      ASSERT_EQ(queue.empty(), model.empty());
+    }
+    while (!model.empty()) {
+      ASSERT_FALSE(queue.empty());
+      const Entry top = queue.top();
+      ASSERT_EQ(top, popDistinct(model));
+      while (!queue.empty() && queue.top() == top) queue.pop();
+    }
+    EXPECT_TRUE(queue.empty());
+    queue.push({3, 1});
+    queue.clear();
+    EXPECT_TRUE(queue.empty());
+  }
+}
+
+}  // namespace
+}  // namespace sweep
