@@ -11,9 +11,9 @@
 #   bench/deadsweep_shapes.sh [RUNS [MEBIBYTES...]]   (needs the release build)
 #   taskset -c 12,13 bench/deadsweep_shapes.sh 7 1 16 64
 #
-# SHAPES picks the shapes (default: all of the list below). The seam shape's
-# time grows with the square of its size (each cut recounts the whole live
-# text), so it runs at SEAM_MEBIBYTES (default "0.25 1") instead.
+# SHAPES picks the shapes (default: all of the list below); SEAM_MEBIBYTES
+# gives the seam shape sizes of its own (default: the same), for builds whose
+# time on it grows with the square of its size.
 set -euo pipefail
 export LC_ALL=C
 runs=${1:-5}
@@ -23,7 +23,7 @@ sizes=("$@")
 build=${BUILD_DIR:-$(dirname "$0")/../build/release}
 deadsweep=$build/deadsweep/deadsweep
 read -r -a shapes <<<"${SHAPES:-compiler-like-5 compiler-like-44 chain defined-twice number-prefixes var-repeated seam-new-names real-file-like}"
-read -r -a seam_sizes <<<"${SEAM_MEBIBYTES:-0.25 1}"
+read -r -a seam_sizes <<<"${SEAM_MEBIBYTES:-${sizes[*]}}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
