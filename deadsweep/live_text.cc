@@ -35,9 +35,9 @@ std::size_t LiveText::nextLive(std::size_t at) const {
 }
 
 // A cut that touches a stretch grows that stretch, and one that touches none
-// but the stretches after it takes over the first of them: either way no node
-// is made, and a pass that cuts its way back through the text (each cut
-// ending where the last began) reuses one node throughout.
+// but the stretches after it takes over the first of them (its node is
+// replaced by one that starts at the cut, the freed node serving at once),
+// so that the stretches stay few and disjoint however the cuts come.
 void LiveText::cut(std::size_t start, std::size_t end) {
   const auto from = firstFrom(start);
   Stretches::iterator it = dead.erase(from, from);  // the same place, to change
@@ -45,10 +45,9 @@ void LiveText::cut(std::size_t start, std::size_t end) {
   if (it != dead.begin() && std::prev(it)->second >= start) {
     grown = std::prev(it);
   } else if (it != dead.end() && it->first <= end) {
-    const Stretches::iterator after = std::next(it);
-    auto node = dead.extract(it);
-    node.key() = start;  // it starts after every stretch before it still
-    grown = dead.insert(after, std::move(node));
+    // It starts after every stretch before it still, so it goes where it was.
+    const std::size_t stretchEnd = it->second;
+    grown = dead.emplace_hint(dead.erase(it), start, stretchEnd);
   } else {
     grown = dead.emplace_hint(it, start, end);
   }
