@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,19 +98,33 @@ void takeClosedStandardDescriptors() {
 }
 
 // Writes the report lines to standard output. Returns 0 or the error number.
+// A reader that is gone would raise SIGPIPE, whose default ends the run with
+// neither status 0 nor 1; held while the lines go out, it turns into EPIPE,
+// which the run reports, and is then taken back.
 int deliverReport(const ReportLines& report) {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &pipe, &before);
+  int error = 0;
   for (std::string_view chunk : report.chunks) {
-    while (!chunk.empty()) {
+    while (error == 0 && !chunk.empty()) {
       const ssize_t n = ::write(STDOUT_FILENO, chunk.data(), chunk.size());
       if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
+        if (errno != EINTR) error = errno;
+        continue;
       }
-      if (n == 0) return EIO;
+      if (n == 0) error = EIO;
       chunk.remove_prefix(static_cast<std::size_t>(n));
     }
   }
-  return 0;
+  if (error == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&pipe, nullptr, &now);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return error;
 }
 
 }  // namespace
@@ -165,7 +180,6 @@ int runCuttingProgram(std::string_view programName, int argc, char** argv, const
   // alike, and before a signal held since the write-back acts.
   if (!log.report.empty()) {
     if (const int error = deliverReport(log.report)) {
-      signals.dropSignalOf(error);
       status = 1;
       writeReport(
           programName,

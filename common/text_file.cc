@@ -229,26 +229,52 @@ bool holdsExactly(int fd, std::string_view original) {
   }
 }
 
+// What a failed write-back of a regular file left.
+struct PutBack {
+  enum { untouched, restored, damaged } outcome = untouched;
+  std::string_view why;  // for a damaged file, when no error number says it
+  int error = 0;         // for a damaged file: the call that failed
+};
+
 // After a failed write-back of a regular file: gives the file its original
-// bytes back when anything was written, checks them, and says what the file
-// holds now. `fd` is the write descriptor, or -1 once it is gone.
-std::string putBack(const std::string& path, int fd, int error, std::string_view original,
-                    const ReadFile& file, const Progress& progress, const SignalHold& signals) {
+// bytes back when anything was written and checks them. `fd` is the write
+// descriptor, or -1 once it is gone. Allocates nothing, so that running out
+// of memory cannot come between a torn file and its repair.
+PutBack putBack(const std::string& path, int fd, std::string_view original, const ReadFile& file,
+                const Progress& progress, const SignalHold& signals) {
   if (!progress.touched) {
     if (fd >= 0) ::close(fd);
-    return untouched(error);
+    return {};
   }
-  if (fd < 0) fd = openRetrying(path, O_WRONLY);
+  if (fd < 0) {
+    // The path is opened anew: it must still name the file that was read.
+    fd = openRetrying(path, O_WRONLY);
+    struct stat now {};
+    if (fd >= 0 && (::fstat(fd, &now) != 0 || !sameFile(now, file.info))) {
+      ::close(fd);
+      return {.outcome = PutBack::damaged, .why = "the path names another file now", .error = 0};
+    }
+  }
   int failed = fd < 0 ? errno : restore(fd, original, progress.reached);
   if (fd >= 0 && ::close(fd) != 0 && failed == 0) failed = errno;
   signals.dropSignalOf(failed);
-  if (failed == 0 && holdsExactly(file.fd, original)) {
-    return "; the file was left as it was (its original bytes were put back and read back intact)" +
-           adviceFor(error);
+  if (failed == 0 && holdsExactly(file.fd, original)) return {.outcome = PutBack::restored, .why = "", .error = 0};
+  return {.outcome = PutBack::damaged, .why = failed != 0 ? "" : "they read back different", .error = failed};
+}
+
+std::string describe(const PutBack& done, int error, std::size_t originalSize) {
+  switch (done.outcome) {
+    case PutBack::untouched:
+      return untouched(error);
+    case PutBack::restored:
+      return "; the file was left as it was (its original bytes were put back and read back intact)" +
+             adviceFor(error);
+    case PutBack::damaged:
+      break;
   }
-  return "; the file may be damaged: it should hold the " + std::to_string(original.size()) +
+  return "; the file may be damaged: it should hold the " + std::to_string(originalSize) +
          " bytes it had when read, and they could not be put back (" +
-         (failed != 0 ? std::string(std::strerror(failed)) : std::string("they read back different")) +
+         (done.error != 0 ? std::string(std::strerror(done.error)) : std::string(done.why)) +
          "): restore it from a copy";
 }
 
@@ -345,11 +371,6 @@ void writeTextFile(const std::string& path, std::span<const std::string_view> pi
     }
     failFile(path, error, "write", untouched(error));
   }
-  // An open of a regular file never blocks, but one of a FIFO waits for a
-  // reader: signals are held only from here on, so that the wait can still
-  // be interrupted.
-  signals.hold();
-
   struct stat now {};
   struct stat asRead {};
   if (::fstat(fd, &now) != 0 || (S_ISREG(now.st_mode) && ::fstat(file.fd, &asRead) != 0)) {
@@ -365,6 +386,11 @@ void writeTextFile(const std::string& path, std::span<const std::string_view> pi
                       "' was changed or replaced by another program during the run; it was left as that "
                       "program left it, and this run's result was not written: run again on the new content");
   }
+  // Signals are held only over a regular file, which a signal could leave
+  // half written and which can be put back. The open of a FIFO waits for a
+  // reader, and its writes for the reader to read: both must stay
+  // interruptible, and what reached a pipe cannot be taken back anyway.
+  if (regular) signals.hold();
 
   Progress progress;
   int error = overwrite(fd, regular, static_cast<std::size_t>(now.st_size), original.size(), pieces, buffer,
@@ -378,15 +404,18 @@ void writeTextFile(const std::string& path, std::span<const std::string_view> pi
     progress.reached = std::max(progress.reached, original.size());
   }
   signals.dropSignalOf(error);
-  std::string message = "cannot write '" + path + "': " + std::strerror(error);
   if (regular) {
-    message += putBack(path, fd, error, original, file, progress, signals);
-  } else {
-    if (fd >= 0) ::close(fd);
-    message += progress.touched ? "; it is not a regular file, so part of the text may have reached it"
-                                : untouched(error);
+    // The file is put back first: the message takes memory, which may be
+    // what ran out.
+    const PutBack done = putBack(path, fd, original, file, progress, signals);
+    throw Failure(FailureKind::fileError, "cannot write '" + path + "': " + std::strerror(error) +
+                                              describe(done, error, original.size()));
   }
-  throw Failure(FailureKind::fileError, std::move(message));
+  if (fd >= 0) ::close(fd);
+  throw Failure(FailureKind::fileError,
+                "cannot write '" + path + "': " + std::strerror(error) +
+                    (progress.touched ? "; it is not a regular file, so part of the text may have reached it"
+                                      : untouched(error)));
 }
 
 }  // namespace sweep

@@ -167,6 +167,60 @@ TEST_P(FileKeptWhole, AFifoWithoutAReaderCanStillBeInterrupted) {
   EXPECT_EQ(r.signal, SIGTERM);
 }
 
+TEST_P(FileKeptWhole, AWriteBackIntoAPipeNobodyReadsCanStillBeInterrupted) {
+  // Standard input is a pipe that a writer fills and leaves; the run reads it
+  // through /dev/stdin, then writes its result back into the same pipe, whose
+  // only reader is the run itself. Past the pipe's room the write waits for
+  // good, and an interrupt must still end it.
+  const auto setup = [] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(120);
+    if (fork() == 0) {
+      close(ends[0]);
+      const std::string line = "keep(_Dsymbol);\n";
+      std::string text;
+      while (text.size() < 200 * 1024) text += line;
+      for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = write(ends[1], text.data() + at, text.size() - at);
+        if (n <= 0) _exit(1);
+        at += static_cast<std::size_t>(n);
+      }
+      _exit(0);
+    }
+    close(ends[1]);
+    dup2(ends[0], 0);
+    close(ends[0]);
+  };
+  const RunningProcess running = startProcess(program(), {"/dev/stdin"}, setup);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(running.pid, SIGINT);
+  const ProcessResult r = finishWithin(running, 3);
+  EXPECT_NE(r.status, -2) << "the run ignored SIGINT while writing into a pipe";
+  EXPECT_EQ(r.signal, SIGINT);
+}
+
+TEST(ReportToAReaderThatIsGone, IsAFailureWithStatusOne) {
+  // The run fails at the line-feed limit after a cut, and its report line
+  // goes to a pipe whose reader has left: the run still ends with status 1
+  // and says so, instead of being ended by SIGPIPE.
+  TempDir dir;
+  const std::string path = dir.file("limit.js");
+  const std::string text = "function unused() {}\nvar x = 5\n";
+  writeFile(path, text);
+  const ProcessResult r = runProcess(DEADSWEEP_PATH, {path}, [] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(120);
+    close(ends[0]);
+    dup2(ends[1], 1);
+    close(ends[1]);
+  });
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("its report lines could not be written either: Broken pipe"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(readFile(path), text);
+}
+
 TEST_P(FileKeptWhole, AReportThatCannotBeWrittenIsNotASuccess) {
   struct Row {
     const char* where;

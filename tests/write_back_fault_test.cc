@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +54,10 @@ struct FaultPlan {
 };
 FaultPlan plan;
 
+// While on, every allocation of this test program fails, as when memory has
+// run out.
+bool allocationsFail = false;
+
 // True when this call of `kind` is to fail; sets errno then.
 bool shouldFail(Call kind) {
   if (!plan.armed) return false;
@@ -71,6 +77,19 @@ bool shouldFail(Call kind) {
 using sweep::testing::Call;
 using sweep::testing::plan;
 using sweep::testing::shouldFail;
+
+void* operator new(std::size_t size) {
+  if (sweep::testing::allocationsFail) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// The pair takes its memory from malloc; GCC, which takes operator new for
+// the library's own, would call the free a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 extern "C" {
 ssize_t __wrap_write(int fd, const void* buffer, size_t count) {
@@ -328,6 +347,55 @@ TEST_F(WriteBackFault, AFileThatCannotBeRestoredIsReportedAsDamaged) {
         << callName(row.kind) << ": " << outcome.message;
     EXPECT_EQ(outcome.message.find("left as it was"), std::string::npos) << outcome.message;
   }
+}
+
+TEST_F(WriteBackFault, MemoryRunningOutAfterAFailedWriteStillPutsTheFileBack) {
+  // The second write fails when part of the new text is in the file, and from
+  // then on no memory can be had: the file is put back before the message,
+  // which needs memory, is made.
+  plan.kind = Call::write;
+  plan.nth = 2;
+  plan.error = ENOSPC;
+  plan.writeLimit = 4096;
+  // Every count is made now, so that counting the calls takes no memory.
+  for (const Call kind :
+       {Call::write, Call::fallocate, Call::ftruncate, Call::close, Call::fstat, Call::open})
+    plan.seen[kind] = 0;
+  plan.onCall = [](Call kind) {
+    if (kind == Call::write && plan.seen[Call::write] == 1) allocationsFail = true;
+  };
+  bool outOfMemory = false;
+  try {
+    (void)writeBack(path, pattern(14000, 'm'));
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  allocationsFail = false;
+  plan = FaultPlan{};
+  EXPECT_TRUE(outOfMemory) << "memory never ran out: the test no longer tries what it says";
+  expectFileHolds(original, "a failed write, then no memory");
+}
+
+TEST_F(WriteBackFault, APathThatNamesAnotherFileAfterAFailedCloseIsNotWrittenTo) {
+  // The close after the write-back fails, so the original must go back in
+  // through a new open of the path; by then another program has put another
+  // file there, which must keep its bytes.
+  static std::string target;
+  static std::string other;
+  target = path;
+  other = dir.file("other.txt");
+  writeFile(other, "the other program's file\n");
+  plan.kind = Call::close;
+  plan.nth = 1;
+  plan.error = EIO;
+  plan.onCall = [](Call kind) {
+    if (kind == Call::close && plan.seen[Call::close] == 0) rename(other.c_str(), target.c_str());
+  };
+  const Outcome outcome = writeBack(path, pattern(14000, 'c'));
+  ASSERT_TRUE(outcome.failed);
+  EXPECT_NE(outcome.message.find("may be damaged"), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find("the path names another file now"), std::string::npos) << outcome.message;
+  EXPECT_EQ(readFile(path), "the other program's file\n");
 }
 
 TEST_F(WriteBackFault, ARealFileSizeLimitIsAnOrdinaryFailure) {
