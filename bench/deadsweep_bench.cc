@@ -4,10 +4,9 @@
 // the time per cut. Times are wall-clock: a large file's first scan takes two
 // threads.
 //
-// The seam family (lines "var x1function f1(){}y1 = 1;") runs at 64 to 512
-// KiB only: each of its cuts forms a name the first scan never counted, and
-// the sweep recounts the whole live text for it, so its time grows with the
-// square of the size (about 0.6 s at 256 KiB, 10 s at 1 MiB).
+// In the seam family (lines "var x1function f1(){}y1 = 1;") every cut forms a
+// name the first scan never counted; such names are counted from the words'
+// kept counts, so its time per MiB should stay flat too.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -84,16 +83,7 @@ SWEEP_FAMILY(GluedKeywords, Family::gluedKeywords);
 SWEEP_FAMILY(LongString, Family::longString);
 SWEEP_FAMILY(LongProbes, Family::longProbes);
 
-void BM_Sweep_SeamNewNames(benchmark::State& state) { sweepFamily(state, Family::seamNewNames, 1 << 10); }
-BENCHMARK(BM_Sweep_SeamNewNames)
-    ->ArgName("KiB")
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->Arg(512)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->UseRealTime();
+SWEEP_FAMILY(SeamNewNames, Family::seamNewNames);
 
 }  // namespace
 

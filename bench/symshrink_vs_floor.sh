@@ -6,14 +6,16 @@
 # dump; the figures are medians. Peak memory is measured once per program.
 #   bench/symshrink_vs_floor.sh [ROUNDS] [MEGABYTES...]     (needs the release build)
 #   SYMSHRINK="before=/path/to/old after=build/release/symshrink/symshrink" bench/symshrink_vs_floor.sh 9 64
-# Timed runs are pinned to the cores in CORES (default 10,11).
+# CORES pins the timed runs to those processors (CORES=2,3); unset, they run
+# where the system puts them.
 set -euo pipefail
 rounds=${1:-7}
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1 64 512)
 build=${BUILD_DIR:-$(dirname "$0")/../build/release}
-cores=${CORES:-10,11}
+pin=()
+[ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
 read -r -a programs <<<"${SYMSHRINK:-symshrink=$build/symshrink/symshrink}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/symshrink-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -31,7 +33,7 @@ seconds() {  # wall time of one pinned run of "$@" on a fresh copy of the dump
   cp "$work/input" "$work/file"
   sync "$work/file"
   local start=$EPOCHREALTIME
-  taskset -c "$cores" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  "${pin[@]}" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
   local end=$EPOCHREALTIME
   echo "$end - $start" | bc -l
 }
