@@ -19,6 +19,7 @@
 
 #include "deadsweep/scans.h"
 #include "deadsweep/word_counts.h"
+#include "tests/models/live_positions.h"
 #include "tests/models/text_scan_model.h"
 #include "tests/random_javascript.h"
 
@@ -34,20 +35,10 @@ struct FullCount {
   std::set<Seen> candidates;
 };
 
-// The position in the text of every live byte, in order, and one past the end.
-std::vector<std::size_t> livePositions(const LiveText& live) {
-  std::vector<std::size_t> at;
-  live.forEachLive(0, live.size(), [&](std::size_t b, std::size_t e) {
-    for (std::size_t p = b; p < e; ++p) at.push_back(p);
-  });
-  at.push_back(live.size());
-  return at;
-}
-
 FullCount countWhole(const LiveText& live) {
   FullCount out;
   const std::string bytes = live.liveBytes();
-  const std::vector<std::size_t> at = livePositions(live);
+  const std::vector<std::size_t> at = model::livePositions(live);
   for (const auto& [b, e] : model::tokens(bytes)) ++out.tokens[bytes.substr(b, e - b)];
   for (const Kind kind : kKinds) {
     for (const Candidate& c : model::candidates(bytes, prefixOf(kind))) {

@@ -16,27 +16,18 @@
 #include <vector>
 
 #include "deadsweep/scans.h"
+#include "tests/models/live_positions.h"
 #include "tests/models/text_scan_model.h"
 #include "tests/random_javascript.h"
 
 namespace sweep {
 namespace {
 
-// The position in the text of every live byte, in order, and one past the end.
-std::vector<std::size_t> livePositions(const LiveText& live) {
-  std::vector<std::size_t> at;
-  live.forEachLive(0, live.size(), [&](std::size_t b, std::size_t e) {
-    for (std::size_t p = b; p < e; ++p) at.push_back(p);
-  });
-  at.push_back(live.size());
-  return at;
-}
-
 // What the sweep holds against what a whole count finds; empty when they agree.
 std::string differences(SweepState& sweep) {
   const LiveText& live = sweep.live;
   const std::string bytes = live.liveBytes();
-  const std::vector<std::size_t> at = livePositions(live);
+  const std::vector<std::size_t> at = model::livePositions(live);
   std::map<std::string, long long> tokens;
   std::vector<std::pair<std::size_t, std::uint32_t>> places;
   for (const auto& [b, e] : model::tokens(bytes)) {
