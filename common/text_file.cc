@@ -258,7 +258,8 @@ PutBack putBack(const std::string& path, int fd, std::string_view original, cons
   int failed = fd < 0 ? errno : restore(fd, original, progress.reached);
   if (fd >= 0 && ::close(fd) != 0 && failed == 0) failed = errno;
   signals.dropSignalOf(failed);
-  if (failed == 0 && holdsExactly(file.fd, original)) return {.outcome = PutBack::restored, .why = "", .error = 0};
+  if (failed == 0 && holdsExactly(file.fd, original))
+    return {.outcome = PutBack::restored, .why = "", .error = 0};
   return {.outcome = PutBack::damaged, .why = failed != 0 ? "" : "they read back different", .error = failed};
 }
 
