@@ -231,7 +231,8 @@ bool holdsExactly(int fd, std::string_view original) {
 
 // What a failed write-back of a regular file left.
 struct PutBack {
-  enum { untouched, restored, damaged } outcome = untouched;
+  enum class Outcome { untouched, restored, damaged };
+  Outcome outcome = Outcome::untouched;
   std::string_view why;  // for a damaged file, when no error number says it
   int error = 0;         // for a damaged file: the call that failed
 };
@@ -252,25 +253,27 @@ PutBack putBack(const std::string& path, int fd, std::string_view original, cons
     struct stat now {};
     if (fd >= 0 && (::fstat(fd, &now) != 0 || !sameFile(now, file.info))) {
       ::close(fd);
-      return {.outcome = PutBack::damaged, .why = "the path names another file now", .error = 0};
+      return {.outcome = PutBack::Outcome::damaged, .why = "the path names another file now", .error = 0};
     }
   }
   int failed = fd < 0 ? errno : restore(fd, original, progress.reached);
   if (fd >= 0 && ::close(fd) != 0 && failed == 0) failed = errno;
   signals.dropSignalOf(failed);
   if (failed == 0 && holdsExactly(file.fd, original))
-    return {.outcome = PutBack::restored, .why = "", .error = 0};
-  return {.outcome = PutBack::damaged, .why = failed != 0 ? "" : "they read back different", .error = failed};
+    return {.outcome = PutBack::Outcome::restored, .why = "", .error = 0};
+  return {.outcome = PutBack::Outcome::damaged,
+          .why = failed != 0 ? "" : "they read back different",
+          .error = failed};
 }
 
 std::string describe(const PutBack& done, int error, std::size_t originalSize) {
   switch (done.outcome) {
-    case PutBack::untouched:
+    case PutBack::Outcome::untouched:
       return untouched(error);
-    case PutBack::restored:
+    case PutBack::Outcome::restored:
       return "; the file was left as it was (its original bytes were put back and read back intact)" +
              adviceFor(error);
-    case PutBack::damaged:
+    case PutBack::Outcome::damaged:
       break;
   }
   return "; the file may be damaged: it should hold the " + std::to_string(originalSize) +
