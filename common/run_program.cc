@@ -108,16 +108,8 @@ int deliverReport(const ReportLines& report) {
   sigset_t before;
   sigprocmask(SIG_BLOCK, &pipe, &before);
   int error = 0;
-  for (std::string_view chunk : report.chunks) {
-    while (error == 0 && !chunk.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, chunk.data(), chunk.size());
-      if (n < 0) {
-        if (errno != EINTR) error = errno;
-        continue;
-      }
-      if (n == 0) error = EIO;
-      chunk.remove_prefix(static_cast<std::size_t>(n));
-    }
+  for (auto chunk = report.chunks.begin(); error == 0 && chunk != report.chunks.end(); ++chunk) {
+    error = writeAll(STDOUT_FILENO, *chunk);
   }
   if (error == EPIPE) {
     const timespec now{};

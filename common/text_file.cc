@@ -117,23 +117,16 @@ struct Progress {
   std::size_t reached = 0;  // bytes from offset 0 on that may differ from the original
 };
 
-// Writes all of `bytes` at the current offset, continuing short writes and
-// retrying interrupted ones. Returns 0 or the error number. A write that
-// fails takes no byte (a partial one returns its count).
-int writeAll(int fd, std::string_view bytes, Progress& progress) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
+// writeAll, with what the system took counted in `progress`.
+int writeCounted(int fd, std::string_view bytes, Progress& progress) {
+  std::size_t taken = 0;
+  const int error = writeAll(fd, bytes, &taken);
+  if (taken > 0) {
     progress.touched = true;
-    progress.written += static_cast<std::size_t>(n);
+    progress.written += taken;
     progress.reached = std::max(progress.reached, progress.written);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return 0;
+  return error;
 }
 
 // The size of the buffer that gathers small pieces.
@@ -143,7 +136,7 @@ constexpr std::size_t kBuffer = std::size_t{256} * 1024;
 // gathered in `buffer`, which has room for kBuffer bytes.
 int writePieces(int fd, std::span<const std::string_view> pieces, std::string& buffer, Progress& progress) {
   const auto flush = [&] {
-    const int error = writeAll(fd, buffer, progress);
+    const int error = writeCounted(fd, buffer, progress);
     buffer.clear();
     return error;
   };
@@ -152,7 +145,7 @@ int writePieces(int fd, std::span<const std::string_view> pieces, std::string& b
       if (int error = flush()) return error;
     }
     if (piece.size() >= kBuffer) {
-      if (int error = writeAll(fd, piece, progress)) return error;
+      if (int error = writeCounted(fd, piece, progress)) return error;
       continue;
     }
     buffer.append(piece);
@@ -207,7 +200,8 @@ int overwrite(int fd, bool regular, std::size_t oldSize, std::size_t originalSiz
 int restore(int fd, std::string_view original, std::size_t reached) {
   if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
   Progress ignored;
-  if (int error = writeAll(fd, original.substr(0, std::min(reached, original.size())), ignored)) return error;
+  if (int error = writeCounted(fd, original.substr(0, std::min(reached, original.size())), ignored))
+    return error;
   return truncateTo(fd, original.size());
 }
 
@@ -283,6 +277,20 @@ std::string describe(const PutBack& done, int error, std::size_t originalSize) {
 }
 
 }  // namespace
+
+int writeAll(int fd, std::string_view bytes, std::size_t* taken) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    if (taken != nullptr) *taken += static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
 
 ReadFile::~ReadFile() {
   if (fd >= 0) ::close(fd);

@@ -64,6 +64,12 @@ enum class Utf8Check { onRead, byPasses };
 // that first guess.
 TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check = Utf8Check::onRead);
 
+// Writes all of `bytes` to `fd` at its current offset, continuing short
+// writes and retrying interrupted ones. Returns 0 or the error number; a
+// write that fails takes no byte. `taken`, when given, counts the bytes the
+// system took.
+int writeAll(int fd, std::string_view bytes, std::size_t* taken = nullptr);
+
 // Raises the invalid-text failure for `text`, read from `path`, whose first
 // byte that breaks UTF-8 is at offset `bad`.
 [[noreturn]] void failInvalidText(const std::string& path, std::string_view text, std::size_t bad);
