@@ -97,34 +97,32 @@ inline std::uint32_t threeByteMatches16(const unsigned char* text, std::size_t a
 
 // The first position in [from, to) whose byte is one of `bytes`, or `to`:
 // sixteen bytes at a time, for the scans that only stop at a few kinds of
-// byte (a quote, a brace, a semicolon).
+// byte (a quote, a brace, a semicolon). The bytes up to `readable` (at least
+// `to`) may be read: the wanted byte is often one of the next few, and a
+// first look at the sixteen bytes from `from` finds it without a byte loop,
+// however close `to` is.
 template <std::size_t N>
-std::size_t findAnyByte(const unsigned char* text, std::size_t from, std::size_t to,
+std::size_t findAnyByte(const unsigned char* text, std::size_t from, std::size_t to, std::size_t readable,
                         const std::array<unsigned char, N>& bytes) {
-  const auto wantedAt = [&](std::size_t at) {
-    for (const unsigned char b : bytes) {
-      if (text[at] == b) return true;
-    }
-    return false;
-  };
-  // The byte wanted is often one of the next few: look at them one by one
-  // before setting up the wide search.
-  for (const std::size_t near = std::min(to, from + 8); from < near; ++from) {
-    if (wantedAt(from)) return from;
-  }
 #if defined(__SSE2__)
   __m128i wanted[N];
   for (std::size_t k = 0; k < N; ++k) wanted[k] = _mm_set1_epi8(static_cast<char>(bytes[k]));
-  for (; from + 16 <= to; from += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+  const auto hitsAt = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
     __m128i hits = _mm_cmpeq_epi8(v, wanted[0]);
     for (std::size_t k = 1; k < N; ++k) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, wanted[k]));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  };
+  for (; from < to && from + 16 <= readable; from += 16) {
+    if (const unsigned mask = hitsAt(from); mask != 0) {
+      return std::min(to, from + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
   }
+#else
+  (void)readable;
 #endif
   for (; from < to; ++from) {
-    if (wantedAt(from)) return from;
+    if (std::find(bytes.begin(), bytes.end(), text[from]) != bytes.end()) return from;
   }
   return to;
 }

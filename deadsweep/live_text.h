@@ -96,7 +96,7 @@ struct LiveCursor {
   void skipToAny(const std::array<unsigned char, N>& wanted) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(live->text.data());
     for (;;) {
-      at = findAnyByte(bytes, at, gap, wanted);
+      at = findAnyByte(bytes, at, gap, live->size(), wanted);
       if (at < gap || gap >= live->size()) return;
       skipDead();
     }

@@ -1,0 +1,48 @@
+// The search for any of a few bytes against a plain search: wanted bytes far
+// apart and close together, a stretch that ends before the bytes that may be
+// read and one that ends with them, so that a first look that reads past the
+// stretch's end never answers with a byte beyond it.
+#include "deadsweep/byte_masks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+
+namespace sweep {
+namespace {
+
+TEST(FindAnyByte, AgreesWithAPlainSearch) {
+  std::mt19937_64 rng(11);
+  const std::array<unsigned char, 4> wanted = {'{', '}', '"', '\''};
+  for (int round = 0; round < 400; ++round) {
+    // One wanted byte in `sparseness` on average: from next to each other
+    // to hundreds of bytes apart.
+    const std::size_t sparseness = 1 + rng() % 300;
+    const std::size_t size = 1 + rng() % 700;
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+      text += rng() % sparseness == 0 ? static_cast<char>(wanted[rng() % wanted.size()])
+                                      : static_cast<char>('a' + rng() % 26);
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (int q = 0; q < 30; ++q) {
+      const std::size_t from = rng() % (size + 1);
+      const std::size_t to = from + rng() % (size + 1 - from);
+      const std::size_t readable = rng() % 2 == 0 ? to : to + rng() % (size + 1 - to);
+      const auto it = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                   text.begin() + static_cast<std::ptrdiff_t>(to), [&](char c) {
+                                     return std::find(wanted.begin(), wanted.end(),
+                                                      static_cast<unsigned char>(c)) != wanted.end();
+                                   });
+      const auto expected = static_cast<std::size_t>(it - text.begin());
+      ASSERT_EQ(findAnyByte(bytes, from, to, readable, wanted), expected)
+          << "from " << from << " to " << to << " readable " << readable << " in " << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sweep
