@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "deadsweep/both_at_once.h"
 #include "deadsweep/sweep_state.h"
 #include "deadsweep/text_scan.h"
@@ -16,6 +20,20 @@ namespace sweep {
 namespace {
 
 constexpr std::size_t kTwoThreadsFrom = std::size_t{256} * 1024;
+
+// The second thread allocates from an arena of its own, which the C library
+// grows by a system call a few pages at a time: hundreds of calls on a 16
+// MiB file, thousands on 64 MiB, each of which holds up the page faults of
+// the other thread while it changes the address space. Growing every heap
+// by this much more makes them a handful; pages still cost nothing until
+// they are touched.
+constexpr int kHeapGrowsBy = 32 << 20;
+
+void growHeapsInLargeSteps() {
+#if defined(__GLIBC__)
+  ::mallopt(M_TOP_PAD, kHeapGrowsBy);
+#endif
+}
 
 }  // namespace
 
@@ -38,6 +56,7 @@ void SweepState::countWholeText() {
     countAndPlace(text, 0, names.tokens.data(), places);
     places.finish();
   } else {
+    growHeapsInLargeSteps();
     {
       // Gone once merged: a file of var statements holds as many names as
       // the sweep's index.
