@@ -98,6 +98,13 @@ void LiveText::appendCuts(RunLog& log) const {
 }
 
 LiveCursor::LiveCursor(const LiveText& l, std::size_t from) : live(&l), at(from) {
+  // A scan from a cut's start reads text that was last read by the first
+  // count, long out of the cache: its first lines are asked for while the
+  // dead stretches are looked up.
+  for (std::size_t line = 0; line < kLinesAskedFor; ++line) {
+    const std::size_t p = from + line * 64;
+    if (p < live->size()) __builtin_prefetch(live->text.data() + p);
+  }
   // One look-up: the stretch after `from`, and the one before it, which may hold it.
   next = live->firstAfter(from);
   if (next != live->dead.begin()) {

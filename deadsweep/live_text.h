@@ -83,6 +83,8 @@ struct LiveCursor {
   LiveText::Stretches::const_iterator next;  // the first dead stretch after `at`
   std::size_t gap;                           // where it starts, or size
 
+  // The 64-byte lines from the start that the cursor asks for as it is made.
+  static constexpr std::size_t kLinesAskedFor = 4;
   LiveCursor(const LiveText& l, std::size_t from);
   bool done() const { return at >= live->size(); }
   unsigned char byte() const { return static_cast<unsigned char>(live->text[at]); }
