@@ -5,6 +5,7 @@
 // entered, then merged, and the tokens of the two halves of the text are
 // counted at once. What entering var candidates touches (their blocks, the
 // probes' memo, the live text's look-up) no function candidate touches.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace sweep {
 namespace {
 
 constexpr std::size_t kTwoThreadsFrom = std::size_t{256} * 1024;
+
+// The names whose table of 16-byte slots, two per name, fills one 2 MiB page.
+constexpr std::size_t kVarNamesInAHugePage = (std::size_t{2} << 20) / (2 * sizeof(NameTable::Slot));
 
 // The second thread allocates from an arena of its own, which the C library
 // grows by a system call a few pages at a time: hundreds of calls on a 16
@@ -59,8 +63,11 @@ void SweepState::countWholeText() {
     growHeapsInLargeSteps();
     {
       // Gone once merged: a file of var statements holds as many names as
-      // the sweep's index.
-      NameIndex vars(text.size() / kBytesPerVarName);
+      // the sweep's index. Its table is never smaller than a huge page: a
+      // smaller one is read before it is written, a page at a time, and each
+      // page's first write, made while the other thread runs, stops that
+      // thread to flush its address translations (128 times on a 16 MiB file).
+      NameIndex vars(std::max(text.size() / kBytesPerVarName, kVarNamesInAHugePage));
       bothAtOnce([&] { enterCandidates(Kind::functions, names); },
                  [&] { enterCandidates(Kind::vars, vars); });
       mergeVarNames(vars);
