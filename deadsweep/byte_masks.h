@@ -70,6 +70,42 @@ inline ByteMasks byteMasksAt(const unsigned char* text, std::size_t size, std::s
   return detail::byteMasksOf64(tail);
 }
 
+namespace detail {
+
+template <std::size_t N>
+std::uint64_t anyByteBitsOf64(const unsigned char* p, const std::array<unsigned char, N>& bytes) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  __m128i wanted[N];
+  for (std::size_t k = 0; k < N; ++k) wanted[k] = _mm_set1_epi8(static_cast<char>(bytes[k]));
+  for (unsigned lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::size_t{16} * lane));
+    __m128i hits = _mm_cmpeq_epi8(v, wanted[0]);
+    for (std::size_t k = 1; k < N; ++k) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, wanted[k]));
+    bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * lane);
+  }
+#else
+  for (unsigned k = 0; k < 64; ++k) {
+    bits |= std::uint64_t{std::find(bytes.begin(), bytes.end(), p[k]) != bytes.end()} << k;
+  }
+#endif
+  return bits;
+}
+
+}  // namespace detail
+
+// Bit k set when the byte at at + k is one of `bytes`, for the 64 bytes at
+// `at`; bytes past the end of the text read as zero bytes, which `bytes`
+// must not hold.
+template <std::size_t N>
+std::uint64_t anyByteBitsAt(const unsigned char* text, std::size_t size, std::size_t at,
+                            const std::array<unsigned char, N>& bytes) {
+  if (at + 64 <= size) return detail::anyByteBitsOf64(text + at, bytes);
+  unsigned char tail[64] = {};
+  if (at < size) std::memcpy(tail, text + at, size - at);
+  return detail::anyByteBitsOf64(tail, bytes);
+}
+
 // Bit k set when the bytes at at + k, at + k + second and at + k + third are
 // a, b and c, for the 16 positions at `at`; the caller keeps at + third + 16
 // within the text.

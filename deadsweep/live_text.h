@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory_resource>
 #include <string>
@@ -75,6 +76,11 @@ struct LiveText {
 // The pieces one after another.
 std::string joined(const std::vector<std::string_view>& pieces);
 
+// What a visit of the bytes a scan stops at (LiveCursor::visitAny) does
+// next: go on, stop at this byte, or pass over the live byte after it,
+// whatever that is (the byte a backslash escapes inside quotes).
+enum class Visit : unsigned char { goOn, stop, passNext };
+
 // Walks the live bytes of a LiveText from a position on (a scans.h cursor).
 // No cut may be made while a cursor is in use.
 struct LiveCursor {
@@ -100,6 +106,49 @@ struct LiveCursor {
     for (;;) {
       at = findAnyByte(bytes, at, gap, live->size(), wanted);
       if (at < gap || gap >= live->size()) return;
+      skipDead();
+    }
+  }
+
+  // Calls visit(position, byte) for each live byte from here on that is one
+  // of `wanted` (none of which is a zero byte), in order, until it says
+  // Visit::stop; the cursor then stands at that byte, else at the end. The
+  // live bytes are classified 64 at a time, so that the bytes a scan passes
+  // over cost no step of their own.
+  template <std::size_t N, class F>
+  void visitAny(const std::array<unsigned char, N>& wanted, F&& visit) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(live->text.data());
+    const std::size_t size = live->size();
+    bool passFirst = false;  // the next live byte is passed over
+    for (;;) {
+      for (std::size_t block = at; block < gap; block += 64) {
+        std::uint64_t bits = anyByteBitsAt(bytes, size, block, wanted);
+        if (gap - block < 64) bits &= (std::uint64_t{1} << (gap - block)) - 1;
+        if (passFirst) bits &= ~std::uint64_t{1};
+        passFirst = false;
+        while (bits != 0) {
+          const auto k = static_cast<unsigned>(__builtin_ctzll(bits));
+          bits &= bits - 1;
+          const std::size_t p = block + k;
+          const Visit then = visit(p, bytes[p]);
+          if (then == Visit::stop) {
+            at = p;
+            return;
+          }
+          if (then == Visit::passNext) {
+            if (k == 63 || p + 1 == gap) {
+              passFirst = true;
+            } else {
+              bits &= ~(std::uint64_t{1} << (k + 1));
+            }
+          }
+        }
+      }
+      if (gap >= size) {
+        at = size;
+        return;
+      }
+      at = gap;
       skipDead();
     }
   }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/failure.h"
+#include "deadsweep/live_text.h"
 #include "deadsweep/quote_tracker.h"
 
 namespace sweep {
@@ -46,6 +47,30 @@ void skipToWhatMatters(Cursor& c, const QuoteTracker& quotes, const std::array<u
   }
 }
 
+// A scan's stops with the backslash, for a cursor that visits only the
+// bytes it asks for: inside quotes the backslash passes over the byte after
+// it, whatever that is.
+template <std::size_t N>
+constexpr std::array<unsigned char, N + 1> withBackslash(const std::array<unsigned char, N>& stops) {
+  std::array<unsigned char, N + 1> out{};
+  for (std::size_t k = 0; k < N; ++k) out[k] = stops[k];
+  out[N] = kBackslash;
+  return out;
+}
+
+// Hands a byte a visiting scan stops at to the quote tracker, which sees only
+// those bytes: true when it lies outside quotes. Inside quotes a backslash
+// escapes the byte after it, which the cursor then passes over (`next`).
+inline bool outsideQuotes(QuoteTracker& quotes, unsigned char b, Visit& next) {
+  next = Visit::goOn;
+  if (quotes.outside(b)) return true;
+  if (quotes.escape) {
+    quotes.escape = false;  // the byte it escapes, as that byte arrives
+    next = Visit::passNext;
+  }
+  return false;
+}
+
 // The end of a cut whose last byte is the cursor's current one: past it, and
 // past one line feed more if one follows (a carriage return stops that).
 template <class Cursor>
@@ -63,6 +88,24 @@ std::size_t braceScanEnd(Cursor c) {
   QuoteTracker quotes;
   bool opened = false;
   long long depth = 0;
+  if constexpr (requires {
+                  c.visitAny(kBraceScanStops, [](std::size_t, unsigned char) { return Visit::goOn; });
+                }) {
+    bool stopped = false;
+    c.visitAny(withBackslash(kBraceScanStops), [&](std::size_t, unsigned char b) {
+      Visit next;
+      if (!outsideQuotes(quotes, b, next)) return next;
+      if (b == kOpeningBrace) {
+        opened = true;
+        ++depth;
+      } else if (b == kClosingBrace) {
+        --depth;
+      }
+      stopped = opened && depth == 0;
+      return stopped ? Visit::stop : Visit::goOn;
+    });
+    return stopped ? endAfterStop(c) : c.position();
+  }
   for (; !c.done(); c.advance()) {
     skipToWhatMatters(c, quotes, kBraceScanStops);
     if (c.done()) break;
@@ -86,6 +129,19 @@ std::size_t braceScanEnd(Cursor c) {
 template <class Cursor, class OnLineFeed>
 std::size_t statementScanEnd(Cursor c, OnLineFeed&& atLineFeed) {
   QuoteTracker quotes;
+  if constexpr (requires {
+                  c.visitAny(kStatementScanStops, [](std::size_t, unsigned char) { return Visit::goOn; });
+                }) {
+    bool stopped = false;
+    c.visitAny(withBackslash(kStatementScanStops), [&](std::size_t, unsigned char b) {
+      Visit next;
+      if (!outsideQuotes(quotes, b, next)) return next;
+      if (b == kLineFeed) atLineFeed();
+      stopped = b == kSemicolon;
+      return stopped ? Visit::stop : Visit::goOn;
+    });
+    return stopped ? endAfterStop(c) : c.position();
+  }
   for (; !c.done(); c.advance()) {
     skipToWhatMatters(c, quotes, kStatementScanStops);
     if (c.done()) break;

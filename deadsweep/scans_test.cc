@@ -1,10 +1,15 @@
 // The quote tracker and the three scans that rely on it: where a cut starts
-// and ends, and what the side-effect probe says.
+// and ends, and what the side-effect probe says; and the scans over a live
+// text, which visit only the bytes they stop at, against the same scans
+// walking its live bytes one by one.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/failure.h"
+#include "deadsweep/live_text.h"
 #include "deadsweep/quote_tracker.h"
 #include "deadsweep/rule_scans.h"
 
@@ -102,6 +107,52 @@ TEST(HasPossibleSideEffect, Probe) {
   for (const Row& r : rows) EXPECT_EQ(hasPossibleSideEffect(r.post, "var x", 0), r.effect) << r.post;
   EXPECT_THROW(hasPossibleSideEffect(" = 5\n;", "var x", 0), Failure);
   EXPECT_THROW(hasPossibleSideEffect(" = 'a' + b\n", "var x", 0), Failure);
+}
+
+// Texts of the bytes the scans act on, with runs of plain bytes between them
+// so that stops fall at every place of a 64-byte block, cut at random: a
+// backslash just before a dead stretch or a block's end escapes the first
+// live byte after it.
+TEST(ScansOverLiveText, AgreeWithTheScansOverItsLiveBytes) {
+  std::mt19937_64 rng(5);
+  const std::string alphabet = "{}\"'\\;\n";
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t size = 1 + rng() % 400;
+    std::string text;
+    while (text.size() < size) {
+      if (rng() % 3 == 0) {
+        text.append(rng() % 40, 'a');
+      } else {
+        text += alphabet[rng() % alphabet.size()];
+      }
+    }
+    LiveText live(text);
+    for (int cuts = 0; cuts < 25; ++cuts) {
+      const std::size_t start = rng() % text.size();
+      live.cut(start, start + 1 + rng() % std::min<std::size_t>(text.size() - start, 1 + rng() % 30));
+      std::vector<std::size_t> positions;  // of the live bytes, in order
+      live.forEachLive(0, text.size(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t p = b; p < e; ++p) positions.push_back(p);
+      });
+      if (positions.empty()) break;
+      const std::string bytes = live.liveBytes();
+      const auto inText = [&](std::size_t at) { return at < positions.size() ? positions[at] : text.size(); };
+      for (int q = 0; q < 10; ++q) {
+        const std::size_t from = rng() % positions.size();
+        ASSERT_EQ(braceScanEnd(LiveCursor(live, positions[from])),
+                  inText(braceScanEnd(ViewCursor{bytes, from})))
+            << "from " << from << " in " << bytes;
+        std::vector<std::size_t> feeds;
+        std::vector<std::size_t> modelFeeds;
+        const std::size_t end =
+            statementScanEnd(LiveCursor(live, positions[from]), [&] { feeds.push_back(0); });
+        ViewCursor view{bytes, from};
+        const std::size_t modelEnd = statementScanEnd(view, [&] { modelFeeds.push_back(0); });
+        ASSERT_EQ(end, inText(modelEnd)) << "from " << from << " in " << bytes;
+        ASSERT_EQ(feeds.size(), modelFeeds.size()) << "from " << from << " in " << bytes;
+      }
+    }
+  }
 }
 
 }  // namespace
