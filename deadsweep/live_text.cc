@@ -12,7 +12,7 @@ LiveText::Stretches::const_iterator LiveText::firstAfter(std::size_t at) const {
   int steps = 0;
   if (!hasFinger) steps = kSteps + 1;
   while (steps <= kSteps && it != dead.end() && it->first <= at) {
-    ++it;
+    it = after(it);
     ++steps;
   }
   while (steps <= kSteps && it != dead.begin() && std::prev(it)->first > at) {
@@ -52,7 +52,7 @@ void LiveText::cut(std::size_t start, std::size_t end) {
     grown = dead.emplace_hint(it, start, end);
   }
   if (grown->second < end) grown->second = end;
-  for (auto next = std::next(grown); next != dead.end() && next->first <= grown->second;) {
+  for (auto next = after(grown); next != dead.end() && next->first <= grown->second;) {
     if (next->second > grown->second) grown->second = next->second;
     next = dead.erase(next);
   }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory_resource>
 #include <string>
@@ -39,6 +40,12 @@ struct LiveText {
   Stretches::const_iterator firstFrom(std::size_t at) const {
     return at == 0 ? dead.begin() : firstAfter(at - 1);
   }
+  // The stretch after `it`, which is not the end. Cuts come mostly after
+  // all the others, and stepping past the last stretch would climb the
+  // whole tree to its root: that step is taken at once.
+  Stretches::const_iterator after(Stretches::const_iterator it) const {
+    return it == std::prev(dead.end()) ? dead.end() : std::next(it);
+  }
   // The first live position at or after `at`, or size().
   std::size_t nextLive(std::size_t at) const;
   // Marks [start, end) dead; dead stretches inside it merge with it.
@@ -51,7 +58,7 @@ struct LiveText {
   template <class F>
   void forEachLive(std::size_t from, std::size_t to, F&& f) const {
     std::size_t at = nextLive(from);
-    for (auto next = firstAfter(at); at < to; ++next) {
+    for (auto next = firstAfter(at); at < to; next = after(next)) {
       const std::size_t end = next != dead.end() && next->first < to ? next->first : to;
       f(at, end);
       if (next == dead.end() || end >= to) break;
@@ -156,7 +163,7 @@ struct LiveCursor {
  private:
   void skipDead() {
     at = next->second;  // stretches are never adjacent: live again here
-    ++next;
+    next = live->after(next);
     gap = next != live->dead.end() ? next->first : live->size();
   }
 };
