@@ -28,16 +28,26 @@ constexpr std::size_t kVarNamesInAHugePage = (std::size_t{2} << 20) / (2 * sizeo
 // The second thread allocates from an arena of its own, which the C library
 // grows by a system call a few pages at a time: hundreds of calls on a 16
 // MiB file, thousands on 64 MiB, each of which holds up the page faults of
-// the other thread while it changes the address space. Growing every heap
-// by this much more makes them a handful; pages still cost nothing until
-// they are touched.
-constexpr int kHeapGrowsBy = 32 << 20;
+// the other thread while it changes the address space. While two threads
+// count, every heap grows by this much more than it is asked, which makes
+// those calls a handful; pages still cost nothing until they are touched.
+// Afterwards the C library's own step is back: kept, the large one would
+// also keep that much memory that was freed, touched, in each heap.
+constexpr int kHeapGrowsBy = 16 << 20;
+constexpr int kHeapGrowsByOtherwise = 128 << 10;  // the C library's own, as its manual gives it
 
-void growHeapsInLargeSteps() {
+struct HeapsGrowInLargeSteps {
+  HeapsGrowInLargeSteps() { setHeapStep(kHeapGrowsBy); }
+  ~HeapsGrowInLargeSteps() { setHeapStep(kHeapGrowsByOtherwise); }
+  HeapsGrowInLargeSteps(const HeapsGrowInLargeSteps&) = delete;
+  HeapsGrowInLargeSteps& operator=(const HeapsGrowInLargeSteps&) = delete;
+
+  static void setHeapStep([[maybe_unused]] int bytes) {
 #if defined(__GLIBC__)
-  ::mallopt(M_TOP_PAD, kHeapGrowsBy);
+    ::mallopt(M_TOP_PAD, bytes);
 #endif
-}
+  }
+};
 
 }  // namespace
 
@@ -60,7 +70,7 @@ void SweepState::countWholeText() {
     countAndPlace(text, 0, names.tokens.data(), places);
     places.finish();
   } else {
-    growHeapsInLargeSteps();
+    const HeapsGrowInLargeSteps whileTwoThreadsCount;
     {
       // Gone once merged: a file of var statements holds as many names as
       // the sweep's index. Its table is never smaller than a huge page: a
