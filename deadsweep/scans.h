@@ -88,6 +88,10 @@ std::size_t braceScanEnd(Cursor c) {
   QuoteTracker quotes;
   bool opened = false;
   long long depth = 0;
+  // Over a live text only the bytes the scan acts on are visited; a body
+  // holds many, and most bytes between them. (The statement scan, whose
+  // statements are mostly a few bytes, takes its first stop sooner by a
+  // look at the next sixteen.)
   if constexpr (requires {
                   c.visitAny(kBraceScanStops, [](std::size_t, unsigned char) { return Visit::goOn; });
                 }) {
@@ -129,19 +133,6 @@ std::size_t braceScanEnd(Cursor c) {
 template <class Cursor, class OnLineFeed>
 std::size_t statementScanEnd(Cursor c, OnLineFeed&& atLineFeed) {
   QuoteTracker quotes;
-  if constexpr (requires {
-                  c.visitAny(kStatementScanStops, [](std::size_t, unsigned char) { return Visit::goOn; });
-                }) {
-    bool stopped = false;
-    c.visitAny(withBackslash(kStatementScanStops), [&](std::size_t, unsigned char b) {
-      Visit next;
-      if (!outsideQuotes(quotes, b, next)) return next;
-      if (b == kLineFeed) atLineFeed();
-      stopped = b == kSemicolon;
-      return stopped ? Visit::stop : Visit::goOn;
-    });
-    return stopped ? endAfterStop(c) : c.position();
-  }
   for (; !c.done(); c.advance()) {
     skipToWhatMatters(c, quotes, kStatementScanStops);
     if (c.done()) break;

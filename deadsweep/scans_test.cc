@@ -1,7 +1,7 @@
 // The quote tracker and the three scans that rely on it: where a cut starts
 // and ends, and what the side-effect probe says; and the scans over a live
-// text, which visit only the bytes they stop at, against the same scans
-// walking its live bytes one by one.
+// text (the brace scan visits only the bytes it stops at, the statement scan
+// jumps to them), against the same scans walking its live bytes one by one.
 #include <gtest/gtest.h>
 
 #include <random>
