@@ -88,7 +88,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
     forEachKnownToken(names.ids, seamBytes, [&](std::size_t begin, std::uint32_t id) {
       ++names.tokens[id];
       touched.push_back(id);
-      tokenPlaces.insert(after.positionOf(seam.begin + begin), id);
+      if (!late.waitsToBeCounted(id)) tokenPlaces.insert(after.positionOf(seam.begin + begin), id);
     });
   } else {
     names.countTokens(after.bytes, 1, &touched);
@@ -104,9 +104,8 @@ void SweepState::cut(std::size_t s, std::size_t e) {
         bool added = false;
         id = names.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
         if (added) {
-          // Its tokens elsewhere were never counted, nor placed.
-          late.add(id);
-          tokenPlaces.drop();
+          late.add(id);  // its tokens elsewhere were never counted, nor placed
+          if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
         }
       }
       addCandidate(kind, position, CandidateState::of(kind, id, c.declaration, c.token), names.states[id],
@@ -116,7 +115,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   }
   // Counted once all that comes is entered; from then on the count of every
   // word is kept, since the walks may ask again after any cut.
-  if (askedFor) late.countAll(names, live, true);
+  if (askedFor) late.countAll(names, live, tokenPlaces, true);
 
   probes.reprobeAcross(s, window.from, candidates.of(Kind::vars), names, touched);
   probes.refreshBlocks(candidates.of(Kind::vars));
@@ -124,7 +123,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
 
 void SweepState::beginPass(Kind kind) {
   walking = kind;
-  late.countAll(names, live, false);
+  late.countAll(names, live, tokenPlaces, false);
 }
 
 }  // namespace sweep

@@ -49,6 +49,7 @@ struct SweepState {
   void cut(std::size_t s, std::size_t e);
   // Starts the walks of a pass of `kind`: every name counts from here on.
   void beginPass(Kind kind);
+  const LateNames& lateNames() const { return late; }
 
  private:
   SeamWindow window;  // room kept from one cut to the next

@@ -10,8 +10,8 @@ void WordCounts::make(const LiveText& live) {
   isMade = true;
   words = NameTable(live.size() / 64);
   counts.clear();
-  std::string room;
-  forEachLiveChunk(live, room, [&](std::string_view chunk) { add(chunk, 1); });
+  Piece piece;
+  forEachLiveChunk(live, piece, [&](const Piece& chunk) { add(chunk.bytes, 1); });
 }
 
 void WordCounts::add(std::string_view text, long long delta) {
@@ -39,9 +39,12 @@ void LateNames::add(std::uint32_t id) {
   waiting.push_back(id);
 }
 
-void LateNames::countAll(NameIndex& names, const LiveText& live, bool keepWords) {
+void LateNames::countAll(NameIndex& names, const LiveText& live, TokenStore& places, bool keepWords) {
   if (waiting.empty()) return;
-  if (keepWords && !words.made()) words.make(live);
+  if (keepWords && !words.made()) {
+    places.drop();
+    words.make(live);
+  }
   // What the windows added to a waiting name's count while it waited stood
   // on no count: it starts anew here.
   std::size_t longOnes = 0;
@@ -57,10 +60,12 @@ void LateNames::countAll(NameIndex& names, const LiveText& live, bool keepWords)
   }
   waiting.resize(longOnes);
   if (!waiting.empty()) {
-    std::string room;
-    forEachLiveChunk(live, room, [&](std::string_view chunk) {
-      forEachKnownToken(names.ids, chunk, [&](std::size_t, std::uint32_t id) {
-        if (waitsToBeCounted(id)) ++names.tokens[id];
+    Piece piece;
+    forEachLiveChunk(live, piece, [&](const Piece& chunk) {
+      forEachKnownToken(names.ids, chunk.bytes, [&](std::size_t begin, std::uint32_t id) {
+        if (!waitsToBeCounted(id)) return;
+        ++names.tokens[id];
+        if (places.kept()) places.insert(chunk.positionOf(begin), id);
       });
     });
     for (const std::uint32_t id : waiting) waits[id] = false;

@@ -18,59 +18,95 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "deadsweep/character_rules.h"
 #include "deadsweep/live_text.h"
 #include "deadsweep/name_index.h"
 #include "deadsweep/name_table.h"
+#include "deadsweep/seam_window.h"
+#include "deadsweep/token_store.h"
 
 namespace sweep {
 
-// Calls f(chunk) for stretches of the live text's bytes that together hold
-// them all in order, each ending where no token spans (after an ASCII byte
-// outside the name class, or at the end), so that the tokens of the chunks
+// Calls f(piece) for pieces of the live text that together hold all its
+// bytes in order, each ending where no token spans (after an ASCII byte
+// outside the name class, or at the end), so that the tokens of the pieces
 // are those of the live text. Live bytes that stand in a long run are passed
-// where they stand; the rest are gathered in `room`. Positions are lost:
-// this is for counting.
+// where they stand; the rest are gathered in the piece's room, about
+// `chunk` bytes at a time.
 template <class F>
-void forEachLiveChunk(const LiveText& live, std::string& room, F&& f) {
-  constexpr std::size_t kChunk = std::size_t{64} * 1024;
+void forEachLiveChunk(const LiveText& live, Piece& piece, F&& f, std::size_t chunk = std::size_t{64} * 1024) {
   const std::string_view text = live.text;
+  std::string& room = piece.room;
+  auto& runs = piece.runs;
+  const auto bounds = [&](std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    return b < 0x80 && !isNameByte(b);
+  };
   // The last byte in [from, to) after which no token goes on, or npos.
   const auto lastBound = [&](std::size_t from, std::size_t to) {
     for (std::size_t at = to; at > from;) {
-      const auto b = static_cast<unsigned char>(text[--at]);
-      if (b < 0x80 && !isNameByte(b)) return at;
+      if (bounds(--at)) return at;
     }
     return std::string_view::npos;
   };
-  room.clear();
-  live.forEachLive(0, live.size(), [&](std::size_t begin, std::size_t end) {
-    if (end - begin >= kChunk) {
-      const std::size_t bound = lastBound(begin, end);
-      if (bound != std::string_view::npos) {
-        if (room.empty()) {
-          f(text.substr(begin, bound + 1 - begin));
-        } else {
-          room.append(text.substr(begin, bound + 1 - begin));
-          f(std::string_view(room));
-          room.clear();
-        }
-        begin = bound + 1;
-      }
-      room.append(text.substr(begin, end - begin));
-      return;
+  const auto pass = [&](std::string_view bytes) {
+    piece.bytes = bytes;
+    f(std::as_const(piece));
+  };
+  std::size_t boundEnd = 0;  // just past the last bound gathered, or 0
+  // Passes the gathered bytes up to `boundEnd` and keeps the rest.
+  const auto flush = [&] {
+    const std::size_t size = boundEnd;
+    pass(std::string_view(room).substr(0, size));
+    std::size_t holding = 0;  // the run that holds the first byte kept
+    while (holding + 1 < runs.size() && runs[holding + 1].first <= size) ++holding;
+    std::size_t kept = 0;
+    if (size < room.size()) {
+      runs[kept++] = {0, runs[holding].second + (size - runs[holding].first)};
+      for (std::size_t i = holding + 1; i < runs.size(); ++i)
+        runs[kept++] = {runs[i].first - size, runs[i].second};
     }
+    runs.resize(kept);
+    room.erase(0, size);
+    boundEnd = 0;
+  };
+  room.clear();
+  runs.clear();
+  live.forEachLive(0, live.size(), [&](std::size_t begin, std::size_t end) {
+    if (end - begin >= chunk) {
+      // A long run: what is gathered goes with its first word, and the run
+      // up to its last bound is passed where it stands.
+      std::size_t first = begin;
+      while (first < end && !bounds(first)) ++first;
+      if (first < end) {
+        if (!room.empty()) {
+          runs.emplace_back(room.size(), begin);
+          room.append(text.substr(begin, first + 1 - begin));
+          boundEnd = room.size();
+          flush();
+          begin = first + 1;
+        }
+        const std::size_t last = lastBound(begin, end);
+        if (last != std::string_view::npos) {
+          runs.assign(1, {0, begin});
+          pass(text.substr(begin, last + 1 - begin));
+          runs.clear();
+          begin = last + 1;
+        }
+      }
+    }
+    if (begin == end) return;
+    const std::size_t offset = room.size();
+    runs.emplace_back(offset, begin);
     room.append(text.substr(begin, end - begin));
-    if (room.size() < kChunk) return;
-    const std::size_t bound = lastBound(begin, end);  // in what came last: the rest holds none
-    if (bound == std::string_view::npos) return;
-    const std::size_t keep = end - bound - 1;  // the bytes after the bound
-    f(std::string_view(room).substr(0, room.size() - keep));
-    room.erase(0, room.size() - keep);
+    const std::size_t last = lastBound(begin, end);
+    if (last != std::string_view::npos) boundEnd = offset + (last - begin) + 1;
+    if (room.size() >= chunk && boundEnd > 0) flush();
   });
-  if (!room.empty()) f(std::string_view(room));
+  if (!room.empty()) pass(room);
 }
 
 // The count of every token (whole word of name bytes) of up to kLongest
@@ -109,8 +145,11 @@ struct LateNames {
   void add(std::uint32_t id);
   // Counts every waiting name into `names`: from the word counts if they
   // are kept, or, with `keepWords` (a walk may ask now, and may again after
-  // every cut), from word counts made now; else in one pass over the text.
-  void countAll(NameIndex& names, const LiveText& live, bool keepWords);
+  // every cut), from word counts made now; else in one pass over the text,
+  // which enters their tokens into `places` if it is kept. The store holds
+  // no token of a name that waits, and takes none of a window's while it
+  // waits; word counts give no places, so it goes when they are made.
+  void countAll(NameIndex& names, const LiveText& live, TokenStore& places, bool keepWords);
 };
 
 }  // namespace sweep
