@@ -47,7 +47,9 @@ struct SweepState {
   // pass has begun, the count of a name first met at the seam only when the
   // walks of that pass can ask for it (LateNames).
   void cut(std::size_t s, std::size_t e);
-  // Starts the walks of a pass of `kind`: every name counts from here on.
+  // Starts the walks of a pass of `kind`: the names that wait are counted,
+  // and from here on a name first met at a seam waits until a cut declares
+  // it as this kind.
   void beginPass(Kind kind);
   const LateNames& lateNames() const { return late; }
 
