@@ -140,7 +140,7 @@ struct LateNames {
   std::vector<bool> waits;
   WordCounts words;  // made when a cut first declares a waiting name as the walking kind
 
-  bool waitsToBeCounted(std::uint32_t id) const { return id < waits.size() && waits[id]; }
+  bool waitsToBeCounted(std::uint32_t id) const { return !waiting.empty() && id < waits.size() && waits[id]; }
   // A name first met at a seam: its count is not known until it is counted.
   void add(std::uint32_t id);
   // Counts every waiting name into `names`: from the word counts if they
