@@ -120,6 +120,7 @@ struct Walks {
   // Returns whether it cut anything.
   bool runPass(Kind kind) {
     pass = kind;
+    sweep.beginPass(kind);
     heap.clear();
     for (std::uint32_t id = 0; id < sweep.names.size(); ++id) pushIfBad(id);
     sweep.touched.clear();

@@ -86,7 +86,7 @@ TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
     // Every other round, every word's count is kept too.
     const bool everyWord = round % 2 == 1;
     WordCounts words;
-    if (everyWord) words.make(live.liveBytes());
+    if (everyWord) words.make(live);
     SeamWindow window;
     for (int cuts = 0; cuts < 12 && !kept.candidates.empty(); ++cuts) {
       // From a random candidate, through the brace scan's end or a random

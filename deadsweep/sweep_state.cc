@@ -55,6 +55,7 @@ std::uint32_t SweepState::nameOfGone(Kind kind, std::size_t position, std::size_
 void SweepState::cut(std::size_t s, std::size_t e) {
   // No token, candidate or look-back outside the window changes. Once every
   // word's count is kept, the window passes every word that is counted.
+  WordCounts& words = late.words;
   window.around(live, s, e, words.made() ? std::max(names.longest, WordCounts::kLongest) : names.longest);
   const SeamWindow::SeamWords seam = window.seamWords(s, e);
   if (tokenPlaces.kept()) {
@@ -87,13 +88,13 @@ void SweepState::cut(std::size_t s, std::size_t e) {
     forEachKnownToken(names.ids, seamBytes, [&](std::size_t begin, std::uint32_t id) {
       ++names.tokens[id];
       touched.push_back(id);
-      tokenPlaces.insert(after.positionOf(seam.begin + begin), id);
+      if (!late.waitsToBeCounted(id)) tokenPlaces.insert(after.positionOf(seam.begin + begin), id);
     });
   } else {
     names.countTokens(after.bytes, 1, &touched);
   }
   if (words.made()) words.add(after.bytes, 1);
-  newNames.clear();
+  bool askedFor = false;  // a walk of this pass may ask for a name that waits
   for (const Kind kind : kKinds) {
     for (const Candidate& c : window.found[index(kind)]) {
       const std::size_t position = after.positionOf(c.begin);
@@ -102,31 +103,27 @@ void SweepState::cut(std::size_t s, std::size_t e) {
       if (id == NameTable::kMissing) {
         bool added = false;
         id = names.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
-        if (added) newNames.push_back(id);
+        if (added) {
+          late.add(id);  // its tokens elsewhere were never counted, nor placed
+          if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
+        }
       }
       addCandidate(kind, position, CandidateState::of(kind, id, c.declaration, c.token), names.states[id],
                    false);
+      askedFor = askedFor || (late.waitsToBeCounted(id) && (!walking || (c.declaration && kind == *walking)));
     }
   }
-  // A name first met at the seam: its tokens were not counted before. The
-  // first time, every word of the live text is counted, and kept counted.
-  if (!newNames.empty()) {
-    tokenPlaces.drop();  // it lacks the new names' tokens elsewhere
-    if (!words.made()) words.make(live.liveBytes());
-    longNewNames.clear();
-    for (const std::uint32_t id : newNames) {
-      const std::string_view name = names.name(id);
-      if (name.size() <= WordCounts::kLongest) {
-        names.tokens[id] = words.of(name);
-      } else {
-        longNewNames.push_back(id);
-      }
-    }
-    if (!longNewNames.empty()) names.recount(longNewNames, live.liveBytes());
-  }
+  // Counted once all that comes is entered; from then on the count of every
+  // word is kept, since the walks may ask again after any cut.
+  if (askedFor) late.countAll(names, live, tokenPlaces, true);
 
   probes.reprobeAcross(s, window.from, candidates.of(Kind::vars), names, touched);
   probes.refreshBlocks(candidates.of(Kind::vars));
+}
+
+void SweepState::beginPass(Kind kind) {
+  walking = kind;
+  late.countAll(names, live, tokenPlaces, false);
 }
 
 }  // namespace sweep

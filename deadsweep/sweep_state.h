@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,14 +43,22 @@ struct SweepState {
   explicit SweepState(LiveText& text);
 
   // Cuts [s, e), which starts at a candidate's keyword and ends after an
-  // ASCII byte or at the end, and brings every count up to date.
+  // ASCII byte or at the end, and brings every count up to date: once a
+  // pass has begun, the count of a name first met at the seam only when the
+  // walks of that pass can ask for it (LateNames).
   void cut(std::size_t s, std::size_t e);
+  // Starts the walks of a pass of `kind`: the names that wait are counted,
+  // and from here on a name first met at a seam waits until a cut declares
+  // it as this kind.
+  void beginPass(Kind kind);
+  const LateNames& lateNames() const { return late; }
 
  private:
-  SeamWindow window;                    // room kept from one cut to the next
-  std::vector<std::uint32_t> newNames;  // names first met at a seam
-  std::vector<std::uint32_t> longNewNames;
-  WordCounts words;  // made when a seam first forms a name
+  SeamWindow window;  // room kept from one cut to the next
+  // The kind of the pass that walks; before a pass begins, every name is
+  // counted as soon as it is met.
+  std::optional<Kind> walking;
+  LateNames late;  // names first met at a seam, and what counts them
   // The candidates of the window that went, per kind, in order: most come
   // back where they were, and keep their names' ids without a look-up.
   struct Gone {

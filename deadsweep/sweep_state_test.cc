@@ -23,7 +23,9 @@
 namespace sweep {
 namespace {
 
-// What the sweep holds against what a whole count finds; empty when they agree.
+// What the sweep holds against what a whole count finds; empty when they
+// agree. A name that waits to be counted has no count yet, and no token in
+// the store.
 std::string differences(SweepState& sweep) {
   const LiveText& live = sweep.live;
   const std::string bytes = live.liveBytes();
@@ -34,10 +36,11 @@ std::string differences(SweepState& sweep) {
     const std::string token = bytes.substr(b, e - b);
     ++tokens[token];
     const std::uint32_t id = sweep.names.ids.find(token);
-    if (id != NameTable::kMissing) places.emplace_back(at[b], id);
+    if (id != NameTable::kMissing && !sweep.lateNames().waitsToBeCounted(id)) places.emplace_back(at[b], id);
   }
   std::string out;
   for (std::uint32_t id = 0; id < sweep.names.size(); ++id) {
+    if (sweep.lateNames().waitsToBeCounted(id)) continue;
     const std::string name(sweep.names.name(id));
     const auto it = tokens.find(name);
     const long long stands = it == tokens.end() ? 0 : it->second;
@@ -69,6 +72,36 @@ std::string differences(SweepState& sweep) {
   return out;
 }
 
+// Cuts [s, e) from a random candidate through the brace scan's end or a
+// random ASCII byte after its keyword, as the passes' cuts do; false when no
+// candidate is left.
+bool cutAtRandom(SweepState& sweep, std::mt19937_64& rng) {
+  const LiveText& live = sweep.live;
+  std::vector<std::size_t> starts;
+  for (const Kind kind : kKinds) {
+    const CandidateIndex::Blocks& blocks = sweep.candidates.of(kind);
+    for (std::size_t b = 0; b < blocks.blocks.size(); ++b) {
+      for (const auto& stored : blocks.blocks[b])
+        starts.push_back(CandidateIndex::Blocks::positionOf(b, stored));
+    }
+  }
+  if (starts.empty()) return false;
+  const std::size_t s = starts[rng() % starts.size()];
+  std::size_t e = braceScanEnd(LiveCursor(live, s));
+  if (rng() % 2 == 0) {
+    std::vector<std::size_t> ends;
+    live.forEachLive(s + 1, live.size(), [&](std::size_t b, std::size_t en) {
+      for (std::size_t p = b; p < en; ++p) {
+        if (static_cast<unsigned char>(live.text[p]) < 0x80) ends.push_back(p + 1);
+      }
+    });
+    if (!ends.empty()) e = ends[rng() % ends.size()];
+  }
+  sweep.cut(s, e);
+  sweep.touched.clear();
+  return true;
+}
+
 TEST(SweepState, CountsAgreeWithAWholeCountOnRandomCuts) {
   RandomJavaScript gen(23);
   std::mt19937_64 rng(29);
@@ -80,40 +113,60 @@ TEST(SweepState, CountsAgreeWithAWholeCountOnRandomCuts) {
     SweepState sweep(live);
     std::string wrong = differences(sweep);
     ASSERT_EQ(wrong, "") << "first count of [" << text << "]";
-    for (int cuts = 0; cuts < 12; ++cuts) {
-      std::vector<std::size_t> starts;
-      for (const Kind kind : kKinds) {
-        const CandidateIndex::Blocks& blocks = sweep.candidates.of(kind);
-        for (std::size_t b = 0; b < blocks.blocks.size(); ++b) {
-          for (const auto& stored : blocks.blocks[b])
-            starts.push_back(CandidateIndex::Blocks::positionOf(b, stored));
-        }
-      }
-      if (starts.empty()) break;
-      // From a random candidate, through the brace scan's end or a random
-      // ASCII byte after its keyword.
-      const std::size_t s = starts[rng() % starts.size()];
-      std::size_t e = braceScanEnd(LiveCursor(live, s));
-      if (rng() % 2 == 0) {
-        std::vector<std::size_t> ends;
-        live.forEachLive(s + 1, live.size(), [&](std::size_t b, std::size_t en) {
-          for (std::size_t p = b; p < en; ++p) {
-            if (static_cast<unsigned char>(text[p]) < 0x80) ends.push_back(p + 1);
-          }
-        });
-        if (!ends.empty()) e = ends[rng() % ends.size()];
-      }
-      sweep.cut(s, e);
-      sweep.touched.clear();
+    for (int cuts = 0; cuts < 12 && cutAtRandom(sweep, rng); ++cuts) {
       wrong = differences(sweep);
-      ASSERT_EQ(wrong, "") << "round " << round << " text [" << text << "] cut [" << s << ", " << e
-                           << ") live [" << live.liveBytes() << "]";
+      ASSERT_EQ(wrong, "") << "round " << round << " text [" << text << "] cut " << cuts << " live ["
+                           << live.liveBytes() << "]";
     }
     ++(sweep.tokenPlaces.kept() ? kept : dropped);
   }
   // Both ways of counting a window were taken many times.
   EXPECT_GT(kept, 300);
   EXPECT_GT(dropped, 100);
+}
+
+// Once a pass has begun, a name first met at a seam waits uncounted while
+// the walks cannot ask for it (it has no declaration of the pass's kind),
+// its tokens kept out of the store; it is counted, and its tokens placed,
+// when a pass of the other kind begins, or at once, and every word counted
+// from then on, when a cut declares it as the walking kind.
+TEST(SweepState, NamesMetAtASeamAreCountedWhenAWalkCanAskForThem) {
+  RandomJavaScript gen(41);
+  std::mt19937_64 rng(43);
+  int waited = 0;
+  int countedAtOnce = 0;
+  int placed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = gen.text() + gen.text() + gen.text();
+    LiveText live(text);
+    SweepState sweep(live);
+    const Kind walking = round % 2 == 0 ? Kind::functions : Kind::vars;
+    const Kind other = walking == Kind::functions ? Kind::vars : Kind::functions;
+    sweep.beginPass(walking);
+    bool someWaited = false;
+    for (int cuts = 0; cuts < 12 && cutAtRandom(sweep, rng); ++cuts) {
+      const std::string where = "round " + std::to_string(round) + " text [" + text + "] cut " +
+                                std::to_string(cuts) + " live [" + live.liveBytes() + "]";
+      for (std::uint32_t id = 0; id < sweep.names.size(); ++id) {
+        if (!sweep.lateNames().waitsToBeCounted(id)) continue;
+        someWaited = true;
+        ASSERT_TRUE(sweep.names.states[id].declarations[index(walking)].empty())
+            << where << ": " << sweep.names.name(id) << " is declared, and waits";
+      }
+      ASSERT_EQ(differences(sweep), "") << where;
+    }
+    waited += someWaited ? 1 : 0;
+    countedAtOnce += sweep.lateNames().words.made() ? 1 : 0;
+    sweep.beginPass(other);
+    ASSERT_TRUE(sweep.lateNames().waiting.empty());
+    ASSERT_EQ(differences(sweep), "") << "round " << round << " text [" << text << "] live ["
+                                      << live.liveBytes() << "], the other pass begun";
+    placed += someWaited && sweep.tokenPlaces.kept() ? 1 : 0;
+  }
+  // Each way of counting a name that waits was taken many times.
+  EXPECT_GT(waited, 100);
+  EXPECT_GT(countedAtOnce, 50);
+  EXPECT_GT(placed, 50);
 }
 
 // A text large enough for the first count's two threads: each counts and

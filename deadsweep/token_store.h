@@ -5,11 +5,12 @@
 // the cut leaves it is scanned, and its tokens put back. A cut removes
 // thousands of bytes at times, and its window is mostly the cut.
 //
-// The store holds every token of every name held only while no name comes
-// in after the first count: a name that a seam forms first has tokens
-// elsewhere that no one stored. The sweep then drops the store and counts
-// each window's bytes as they are; so it does from the start for a text of
-// more than kMostNames names, whose ids do not fit a token's word.
+// The store holds every token of every name that is counted: a name that a
+// seam forms first has tokens elsewhere that no one stored, and has none
+// here until it is counted (LateNames). Where its counting gives no places
+// (the word counts), the sweep drops the store and counts each window's
+// bytes as they are; so it does for a text of more than kMostNames names,
+// whose ids do not fit a token's word.
 #pragma once
 
 #include <algorithm>

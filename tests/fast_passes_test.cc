@@ -106,27 +106,47 @@ TEST(FastPasses, AgreeWithTheReferenceOnATextOfManyThousandsOfNames) {
 
 TEST(FastPasses, AgreeWithTheReferenceWhereEveryCutFormsANewName) {
   // Each cut glues the words on either side of it into a name the text
-  // never held, which is then counted from the counts of every word: lines
-  // like "var x1function f1(){}y1 = 1;", where the names' numbers make some
-  // of the new names equal to words elsewhere.
+  // never held, where the names' numbers make some of the new names equal
+  // to words elsewhere, and some are longer than any word counted.
+  //  - "var x1function f1(){}y1 = 1;": the function pass forms var names,
+  //    which wait to be counted until the var pass begins;
+  //  - "function x1function f1(){}y1(){}" with f1 defined again and
+  //    x1function used: the function pass forms function names, which its
+  //    walks can ask for after the very cut that forms them.
+  struct Shape {
+    const char* what;
+    std::string (*line)(const std::string& x, const std::string& n, const std::string& y);
+  };
+  const Shape shapes[] = {
+      {"var names formed by function cuts",
+       [](const std::string& x, const std::string& n, const std::string& y) {
+         return "var " + x + "function f" + n + "(){}" + y + " = 1;\n";
+       }},
+      {"function names formed by function cuts",
+       [](const std::string& x, const std::string& n, const std::string& y) {
+         return "function " + x + "function f" + n + "(){}" + y + "(){}\nfunction f" + n + "(){}\n" + x +
+                "function();\n";
+       }},
+  };
   std::mt19937_64 rng(43);
-  for (int round = 0; round < 20; ++round) {
-    std::string input;
-    for (int i = 0; i < 120; ++i) {
-      // Names of one to eighty-odd bytes: some longer than any word counted.
-      const std::size_t xs[] = {1, 1, 40, 80};
-      std::string x(xs[rng() % 4], 'x');
-      x.append(std::to_string(rng() % 30));
-      std::string y("y");
-      y.append(std::to_string(rng() % 30));
-      input.append("var ").append(x).append("function f").append(std::to_string(i)).append("(){}");
-      input.append(y).append(" = 1;\n");
-      if (rng() % 4 == 0) input.append(x).append(y).append(";\n");
+  for (const Shape& shape : shapes) {
+    for (int round = 0; round < 20; ++round) {
+      std::string input;
+      for (int i = 0; i < 120; ++i) {
+        // Names of one to eighty-odd bytes: some longer than any word counted.
+        const std::size_t xs[] = {1, 1, 40, 80};
+        std::string x(xs[rng() % 4], 'x');
+        x.append(std::to_string(rng() % 30));
+        std::string y("y");
+        y.append(std::to_string(rng() % 30));
+        input += shape.line(x, std::to_string(i), y);
+        if (rng() % 4 == 0) input.append(x).append(y).append(";\n");
+      }
+      const Outcome fast = reference::outcomeOf(sweepText, input);
+      const Outcome model = reference::outcomeOf(reference::sweepText, input);
+      ASSERT_TRUE(fast == model) << shape.what << ", input [" << input << "]\n  fast " << show(fast)
+                                 << "\n  model " << show(model);
     }
-    const Outcome fast = reference::outcomeOf(sweepText, input);
-    const Outcome model = reference::outcomeOf(reference::sweepText, input);
-    ASSERT_TRUE(fast == model) << "input [" << input << "]\n  fast " << show(fast) << "\n  model "
-                               << show(model);
   }
 }
 
