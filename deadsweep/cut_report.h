@@ -28,13 +28,13 @@ struct CutReport {
   void add(std::uint32_t name, Kind kind, Line line) { lines.push_back({name, kind, line}); }
 
   // Appends the lines to `report`, with the names' bytes as the name table
-  // holds them (`arena`, `spans`), and forgets them.
-  void writeTo(ReportLines& report, std::string_view arena, const std::vector<NameTable::Span>& spans) {
+  // holds them, and forgets them.
+  void writeTo(ReportLines& report, const NameBytes& names) {
     static constexpr std::string_view kMultiple = "multiple definitions of ";
     static constexpr std::string_view kGarbage = " was garbage\n";
     for (const Entry& e : lines) {
       if (e.line == Line::multipleDefinitions) report.append(kMultiple);
-      report.append(prefixOf(e.kind)).append(arena.substr(spans[e.name].offset, spans[e.name].length));
+      report.append(prefixOf(e.kind)).append(names[e.name]);
       report.append(e.line == Line::garbage ? kGarbage : std::string_view("\n"));
     }
     std::deque<Entry>().swap(lines);

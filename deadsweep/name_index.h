@@ -72,8 +72,11 @@ struct NameIndex {
   std::vector<long long> tokens;  // whole-word occurrences, declaring ones included
   std::size_t longest = 0;        // bytes of the longest name held
 
-  // Room for about `expected` names before the tables first grow.
-  explicit NameIndex(std::size_t expected) : ids(expected) { tokens.reserve(expected); }
+  // Room for about `expected` names before the tables first grow. A name
+  // that stands in `stable`, which outlives the index, is kept as a view.
+  explicit NameIndex(std::size_t expected, std::string_view stable = {}) : ids(expected, stable) {
+    tokens.reserve(expected);
+  }
 
   std::size_t size() const { return states.size(); }
   std::string_view name(std::uint32_t id) const { return ids.name(id); }
