@@ -21,7 +21,7 @@ constexpr std::size_t kTwoThreadsFrom = std::size_t{256} * 1024;
 
 SweepState::SweepState(LiveText& text)
     : live(text),
-      names(text.size() / kBytesPerName, text.text),
+      names(expectedNames(text.text).most(), text.text),
       candidates(text.size()),
       probes(text),
       tokenPlaces(text.size()) {
@@ -41,7 +41,7 @@ void SweepState::countWholeText() {
     {
       // Gone once merged: a file of var statements holds as many names as
       // the sweep's index.
-      NameIndex vars(text.size() / kBytesPerVarName, text);
+      NameIndex vars(expectedNames(text).vars, text);
       bothAtOnce([&] { enterCandidates(Kind::functions, names); },
                  [&] { enterCandidates(Kind::vars, vars); });
       mergeVarNames(vars);

@@ -90,8 +90,13 @@ struct NameTable {
   explicit NameTable(std::size_t expected, std::string_view stable = {})
       : slots(std::bit_ceil(std::max<std::size_t>(1024, 2 * expected))) {
     names.stable = stable;
-    names.views.reserve(expected);
+    names.views.reserve(withMargin(expected));
   }
+
+  // Room for `expected` names and a quarter more, for a vector that would
+  // otherwise double, copying itself, just before its last names: room not
+  // used is address space only.
+  static std::size_t withMargin(std::size_t expected) { return expected + expected / 4; }
 
   std::size_t size() const { return names.size(); }
   std::string_view name(std::uint32_t id) const { return names[id]; }
