@@ -30,7 +30,11 @@ struct ZeroedSlots {
   T* data = nullptr;
   std::size_t count = 0;
 
-  explicit ZeroedSlots(std::size_t n) : memory(n * sizeof(T)), data(static_cast<T*>(memory.data)), count(n) {}
+  // At least `n` slots: as many as the pages mapped for them hold.
+  explicit ZeroedSlots(std::size_t n)
+      : memory(n * sizeof(T)),
+        data(static_cast<T*>(memory.data)),
+        count(memory.size > 0 ? memory.size / sizeof(T) : n) {}
   std::size_t size() const { return count; }
   T& operator[](std::size_t i) { return data[i]; }
   const T& operator[](std::size_t i) const { return data[i]; }
@@ -88,7 +92,7 @@ struct NameTable {
   // not used costs address space only. Names that stand in `stable`, which
   // outlives the table, are kept as views of it.
   explicit NameTable(std::size_t expected, std::string_view stable = {})
-      : slots(std::bit_ceil(std::max<std::size_t>(1024, 2 * expected))) {
+      : slots(std::max<std::size_t>(1024, 2 * expected)) {
     names.stable = stable;
     names.views.reserve(withMargin(expected));
   }
@@ -158,6 +162,15 @@ struct NameTable {
     return {h ^ (h >> 29), head};
   }
 
+  // Where a look-up of `hash` begins: its low 40 bits scaled to the table,
+  // which need not be a power of two, so that a table sized for the names
+  // expected is not rounded up to twice that; the tag takes the high bits.
+  std::size_t home(std::uint64_t hash) const {
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<std::size_t>((Wide{hash << 24} * slots.size()) >> 64);
+  }
+  std::size_t next(std::size_t i) const { return i + 1 == slots.size() ? 0 : i + 1; }
+
   static std::uint64_t tagOf(std::uint64_t hash, std::size_t length) {
     return ((hash >> 40) << 8) | (length < 255 ? length : 255);
   }
@@ -170,13 +183,12 @@ struct NameTable {
 
   // Asks for the slot where a look-up of `hs` begins to be brought into the
   // cache, for a find() a little later.
-  void prefetch(const Hashed& hs) const { __builtin_prefetch(&slots[hs.hash & (slots.size() - 1)]); }
+  void prefetch(const Hashed& hs) const { __builtin_prefetch(&slots[home(hs.hash)]); }
 
   // `s` is not empty and `hs` is its hash.
   std::uint32_t find(std::string_view s, const Hashed& hs) const {
     const std::uint64_t tag = tagOf(hs.hash, s.size());
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = hs.hash & mask; slots[i].key != 0; i = (i + 1) & mask) {
+    for (std::size_t i = home(hs.hash); slots[i].key != 0; i = next(i)) {
       const Slot& slot = slots[i];
       if ((slot.key >> 32) != tag || slot.head != hs.head) continue;
       const auto id = static_cast<std::uint32_t>(slot.key - 1);
@@ -220,7 +232,7 @@ struct NameTable {
   // Makes room for `count` names in all, so that the table does not grow
   // on the way there.
   void reserve(std::size_t count) {
-    if (count * 2 > slots.size()) regrow(std::bit_ceil(count * 2));
+    if (count * 2 > slots.size()) regrow(count * 2);
     names.views.reserve(count);
   }
 
@@ -234,9 +246,8 @@ struct NameTable {
   }
 
   void place(std::string_view s, const Hashed& hs, std::uint32_t id) {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = hs.hash & mask;
-    while (slots[i].key != 0) i = (i + 1) & mask;
+    std::size_t i = home(hs.hash);
+    while (slots[i].key != 0) i = next(i);
     slots[i] = {(tagOf(hs.hash, s.size()) << 32) | (std::uint64_t{id} + 1), hs.head};
   }
 };
