@@ -121,12 +121,10 @@ struct Positions {
   void erase() {
     if (Many* m = many()) {
       --m->count;
-    } else if ((word & kPair) == 0) {
-      word = kNone;
-    } else if ((word & kOneGone) == 0) {
-      word |= kOneGone;
+    } else if ((word & (kPair | kOneGone)) == kPair) {
+      word |= kOneGone;  // of two, one stands
     } else {
-      word = kNone;
+      word = kNone;  // the one that stood went
     }
   }
   // The first position where `holds(position)` says the name still stands;
