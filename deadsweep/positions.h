@@ -131,15 +131,22 @@ struct Positions {
   // the set is not empty.
   template <class Holds>
   std::size_t front(Holds&& holds) {
-    if (Many* const m = many()) {
-      while (!holds(m->smallest())) m->popSmallest();
-      return m->smallest();
+    // The caller's test is asked in one place only: it is a search that the
+    // walk's hot loop would otherwise hold twice.
+    for (;;) {
+      Many* const m = many();
+      if (m == nullptr && (word & kOneGone) == 0) return (word & kPair) == 0 ? word : first();
+      const std::size_t x = m != nullptr ? m->smallest() : first();
+      if (holds(x)) {
+        if (m == nullptr) word = x;  // of two, the first stands: the second went
+        return x;
+      }
+      if (m != nullptr) {
+        m->popSmallest();
+      } else {
+        word = second();  // of two, the first went
+      }
     }
-    if ((word & kPair) == 0) return word;
-    if ((word & kOneGone) == 0) return first();
-    // One of the two went: the one that stands is kept alone.
-    word = holds(first()) ? first() : second();
-    return word;
   }
   // All positions where the name still stands, in order.
   template <class Holds>
