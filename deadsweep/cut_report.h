@@ -5,6 +5,8 @@
 // an entry takes eight bytes and the text is made after the tables are gone.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -32,10 +34,24 @@ struct CutReport {
   void writeTo(ReportLines& report, const NameBytes& names) {
     static constexpr std::string_view kMultiple = "multiple definitions of ";
     static constexpr std::string_view kGarbage = " was garbage\n";
+    static constexpr std::string_view kEnd = "\n";
+    // A line is made here and appended whole: a report of millions of short
+    // lines would otherwise take four appends a line. A line too long for
+    // the room goes in its pieces.
+    char room[256];
     for (const Entry& e : lines) {
-      if (e.line == Line::multipleDefinitions) report.append(kMultiple);
-      report.append(prefixOf(e.kind)).append(names[e.name]);
-      report.append(e.line == Line::garbage ? kGarbage : std::string_view("\n"));
+      const std::string_view pieces[] = {e.line == Line::multipleDefinitions ? kMultiple : std::string_view(),
+                                         prefixOf(e.kind), names[e.name],
+                                         e.line == Line::garbage ? kGarbage : kEnd};
+      std::size_t length = 0;
+      for (const std::string_view piece : pieces) length += piece.size();
+      if (length > sizeof room) {
+        for (const std::string_view piece : pieces) report.append(piece);
+        continue;
+      }
+      char* at = room;
+      for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+      report.append(std::string_view(room, length));
     }
     std::deque<Entry>().swap(lines);
   }
