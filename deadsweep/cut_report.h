@@ -5,6 +5,8 @@
 // an entry takes eight bytes and the text is made after the tables are gone.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -28,14 +30,28 @@ struct CutReport {
   void add(std::uint32_t name, Kind kind, Line line) { lines.push_back({name, kind, line}); }
 
   // Appends the lines to `report`, with the names' bytes as the name table
-  // holds them (`arena`, `spans`), and forgets them.
-  void writeTo(ReportLines& report, std::string_view arena, const std::vector<NameTable::Span>& spans) {
+  // holds them, and forgets them.
+  void writeTo(ReportLines& report, const NameBytes& names) {
     static constexpr std::string_view kMultiple = "multiple definitions of ";
     static constexpr std::string_view kGarbage = " was garbage\n";
+    static constexpr std::string_view kEnd = "\n";
+    // A line is made here and appended whole: a report of millions of short
+    // lines would otherwise take four appends a line. A line too long for
+    // the room goes in its pieces.
+    char room[256];
     for (const Entry& e : lines) {
-      if (e.line == Line::multipleDefinitions) report.append(kMultiple);
-      report.append(prefixOf(e.kind)).append(arena.substr(spans[e.name].offset, spans[e.name].length));
-      report.append(e.line == Line::garbage ? kGarbage : std::string_view("\n"));
+      const std::string_view pieces[] = {e.line == Line::multipleDefinitions ? kMultiple : std::string_view(),
+                                         prefixOf(e.kind), names[e.name],
+                                         e.line == Line::garbage ? kGarbage : kEnd};
+      std::size_t length = 0;
+      for (const std::string_view piece : pieces) length += piece.size();
+      if (length > sizeof room) {
+        for (const std::string_view piece : pieces) report.append(piece);
+        continue;
+      }
+      char* at = room;
+      for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+      report.append(std::string_view(room, length));
     }
     std::deque<Entry>().swap(lines);
   }

@@ -53,7 +53,7 @@ struct HeapsGrowInLargeSteps {
 
 SweepState::SweepState(LiveText& text)
     : live(text),
-      names(text.size() / kBytesPerName),
+      names(expectedNames(text.text).most(), text.text),
       candidates(text.size()),
       probes(text),
       tokenPlaces(text.size()) {
@@ -77,7 +77,7 @@ void SweepState::countWholeText() {
       // smaller one is read before it is written, a page at a time, and each
       // page's first write, made while the other thread runs, stops that
       // thread to flush its address translations (128 times on a 16 MiB file).
-      NameIndex vars(std::max(text.size() / kBytesPerVarName, kVarNamesInAHugePage));
+      NameIndex vars(std::max(expectedNames(text).vars, kVarNamesInAHugePage), text);
       bothAtOnce([&] { enterCandidates(Kind::functions, names); },
                  [&] { enterCandidates(Kind::vars, vars); });
       mergeVarNames(vars);

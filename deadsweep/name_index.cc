@@ -26,6 +26,23 @@ void countKnownTokens(const NameTable& ids, std::string_view text, long long* co
   flush();
 }
 
+ExpectedNames expectedNames(std::string_view text) {
+  constexpr std::size_t kSlices = 64;
+  constexpr std::size_t kSlice = 4096;
+  constexpr std::size_t kBytesPerName = 128;  // below a sample's worth: by the bytes alone
+  if (text.size() < 4 * kSlices * kSlice) return {text.size() / kBytesPerName, text.size() / kBytesPerName};
+  std::size_t counted[2] = {};
+  for (std::size_t i = 0; i < kSlices; ++i) {
+    // A candidate cut at a slice's end is counted all the same.
+    const std::string_view slice = text.substr(i * (text.size() / kSlices), kSlice);
+    for (const Kind kind : kKinds)
+      forEachCandidate(slice, prefixOf(kind), [&](const Candidate&) { ++counted[index(kind)]; });
+  }
+  const double scale = static_cast<double>(text.size()) / (kSlices * kSlice);
+  const auto scaled = [&](std::size_t n) { return static_cast<std::size_t>(static_cast<double>(n) * scale); };
+  return {scaled(counted[index(Kind::functions)]), scaled(counted[index(Kind::vars)])};
+}
+
 void NameIndex::recount(const std::vector<std::uint32_t>& names, std::string_view text) {
   for (const std::uint32_t id : names) {
     tokens[id] = 0;

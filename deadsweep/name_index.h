@@ -66,14 +66,32 @@ void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
 void countKnownTokens(const NameTable& ids, std::string_view text, long long* counts, long long delta,
                       std::vector<std::uint32_t>* touched);
 
+// About how many names of each kind of declaration a sweep of `text` holds,
+// for the first size of its tables: the candidates of either kind counted
+// over slices spread through the text. Sized by the bytes alone, the tables
+// of a file of short functions, a name every few dozen bytes, grew by
+// doubling three times over, each time into memory the system must first
+// clear, while the first count waited. Names declared many times are
+// overcounted; a table sized for names that do not come costs the address
+// space only, as its slots are cleared pages until a name lands there.
+struct ExpectedNames {
+  std::size_t functions;
+  std::size_t vars;
+  std::size_t most() const { return std::max(functions, vars); }
+};
+ExpectedNames expectedNames(std::string_view text);
+
 struct NameIndex {
   ChunkedVector<NameState> states;
   NameTable ids;
   std::vector<long long> tokens;  // whole-word occurrences, declaring ones included
   std::size_t longest = 0;        // bytes of the longest name held
 
-  // Room for about `expected` names before the tables first grow.
-  explicit NameIndex(std::size_t expected) : ids(expected) { tokens.reserve(expected); }
+  // Room for about `expected` names before the tables first grow. A name
+  // that stands in `stable`, which outlives the index, is kept as a view.
+  explicit NameIndex(std::size_t expected, std::string_view stable = {}) : ids(expected, stable) {
+    tokens.reserve(NameTable::withMargin(expected));
+  }
 
   std::size_t size() const { return states.size(); }
   std::string_view name(std::uint32_t id) const { return ids.name(id); }

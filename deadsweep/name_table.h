@@ -3,13 +3,14 @@
 // the length, then open addressing over two-word slots. A slot holds a hash
 // tag, the length and the first eight bytes of its name, so that a look-up
 // of a name of up to eight bytes (most of them) touches one slot and nothing
-// else; longer names are compared in the arena that holds all names' bytes.
+// else; longer names are compared with the name's bytes (NameBytes).
 #pragma once
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,10 +30,47 @@ struct ZeroedSlots {
   T* data = nullptr;
   std::size_t count = 0;
 
-  explicit ZeroedSlots(std::size_t n) : memory(n * sizeof(T)), data(static_cast<T*>(memory.data)), count(n) {}
+  // At least `n` slots: as many as the pages mapped for them hold.
+  explicit ZeroedSlots(std::size_t n)
+      : memory(n * sizeof(T)),
+        data(static_cast<T*>(memory.data)),
+        count(memory.size > 0 ? memory.size / sizeof(T) : n) {}
   std::size_t size() const { return count; }
   T& operator[](std::size_t i) { return data[i]; }
   const T& operator[](std::size_t i) const { return data[i]; }
+};
+
+// The names' bytes by id. A name found in the text a sweep is given stands
+// there, and the text outlives the sweep's report, so it is kept as a view
+// of the text: a file of short functions holds a name every few dozen bytes,
+// and a copy of each took up to half the file's size again once its
+// doubling string had grown. A name formed at a seam stands nowhere in one
+// piece; its bytes are copied into chunks that never move.
+struct NameBytes {
+  std::string_view stable;              // bytes that outlive the names
+  std::vector<std::string_view> views;  // by id
+  std::vector<std::unique_ptr<char[]>> chunks;
+  std::size_t roomLeft = 0;  // in the last chunk
+
+  std::size_t size() const { return views.size(); }
+  std::string_view operator[](std::uint32_t id) const { return views[id]; }
+  void add(std::string_view s) {
+    const auto at = reinterpret_cast<std::uintptr_t>(s.data());
+    const auto from = reinterpret_cast<std::uintptr_t>(stable.data());
+    if (!stable.empty() && at >= from && at + s.size() <= from + stable.size()) {
+      views.push_back(s);
+      return;
+    }
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
+    if (roomLeft < s.size()) {
+      roomLeft = std::max(kChunk, s.size());
+      chunks.push_back(std::make_unique_for_overwrite<char[]>(roomLeft));
+    }
+    char* const to = chunks.back().get() + (std::max(kChunk, s.size()) - roomLeft);
+    std::memcpy(to, s.data(), s.size());
+    roomLeft -= s.size();
+    views.emplace_back(to, s.size());
+  }
 };
 
 struct NameTable {
@@ -43,12 +81,7 @@ struct NameTable {
     std::uint64_t head;  // the name's first eight bytes, zero-padded
   };
   ZeroedSlots<Slot> slots{1024};
-  std::string arena;  // the names' bytes, one after another
-  struct Span {
-    std::size_t offset;
-    std::size_t length;
-  };
-  std::vector<Span> spans;  // by id
+  NameBytes names;
   // One bit per (first byte, length up to 31) of the names held: most tokens
   // of a text are no name of a declaration, and this turns them away before
   // any hashing.
@@ -56,16 +89,21 @@ struct NameTable {
 
   NameTable() = default;
   // Room for about `expected` names before the table first grows; what is
-  // not used costs address space only.
-  explicit NameTable(std::size_t expected) : slots(std::bit_ceil(std::max<std::size_t>(1024, 2 * expected))) {
-    arena.reserve(expected * 8);
-    spans.reserve(expected);
+  // not used costs address space only. Names that stand in `stable`, which
+  // outlives the table, are kept as views of it.
+  explicit NameTable(std::size_t expected, std::string_view stable = {})
+      : slots(std::max<std::size_t>(1024, 2 * expected)) {
+    names.stable = stable;
+    names.views.reserve(withMargin(expected));
   }
 
-  std::size_t size() const { return spans.size(); }
-  std::string_view name(std::uint32_t id) const {
-    return std::string_view(arena).substr(spans[id].offset, spans[id].length);
-  }
+  // Room for `expected` names and a quarter more, for a vector that would
+  // otherwise double, copying itself, just before its last names: room not
+  // used is address space only.
+  static std::size_t withMargin(std::size_t expected) { return expected + expected / 4; }
+
+  std::size_t size() const { return names.size(); }
+  std::string_view name(std::uint32_t id) const { return names[id]; }
 
   static unsigned lengthBit(std::size_t n) { return n < 31 ? static_cast<unsigned>(n) : 31u; }
   bool mayHold(std::string_view s) const {
@@ -124,6 +162,15 @@ struct NameTable {
     return {h ^ (h >> 29), head};
   }
 
+  // Where a look-up of `hash` begins: its low 40 bits scaled to the table,
+  // which need not be a power of two, so that a table sized for the names
+  // expected is not rounded up to twice that; the tag takes the high bits.
+  std::size_t home(std::uint64_t hash) const {
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<std::size_t>((Wide{hash << 24} * slots.size()) >> 64);
+  }
+  std::size_t next(std::size_t i) const { return i + 1 == slots.size() ? 0 : i + 1; }
+
   static std::uint64_t tagOf(std::uint64_t hash, std::size_t length) {
     return ((hash >> 40) << 8) | (length < 255 ? length : 255);
   }
@@ -136,20 +183,18 @@ struct NameTable {
 
   // Asks for the slot where a look-up of `hs` begins to be brought into the
   // cache, for a find() a little later.
-  void prefetch(const Hashed& hs) const { __builtin_prefetch(&slots[hs.hash & (slots.size() - 1)]); }
+  void prefetch(const Hashed& hs) const { __builtin_prefetch(&slots[home(hs.hash)]); }
 
   // `s` is not empty and `hs` is its hash.
   std::uint32_t find(std::string_view s, const Hashed& hs) const {
     const std::uint64_t tag = tagOf(hs.hash, s.size());
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = hs.hash & mask; slots[i].key != 0; i = (i + 1) & mask) {
+    for (std::size_t i = home(hs.hash); slots[i].key != 0; i = next(i)) {
       const Slot& slot = slots[i];
       if ((slot.key >> 32) != tag || slot.head != hs.head) continue;
       const auto id = static_cast<std::uint32_t>(slot.key - 1);
       if (s.size() <= 8) return id;  // names hold no zero byte: the head is the whole name
-      const Span& span = spans[id];
-      if (span.length == s.size() && std::memcmp(arena.data() + span.offset, s.data(), s.size()) == 0)
-        return id;
+      const std::string_view held = names[id];
+      if (held.size() == s.size() && std::memcmp(held.data(), s.data(), s.size()) == 0) return id;
     }
     return kMissing;
   }
@@ -158,11 +203,10 @@ struct NameTable {
   std::uint32_t add(std::string_view s) { return add(s, hashOf(s)); }
   // The same with the hash of `s`, as find() was given it.
   std::uint32_t add(std::string_view s, const Hashed& hs) {
-    if ((spans.size() + 1) * 2 > slots.size()) regrow(slots.size() * 2);
+    if ((names.size() + 1) * 2 > slots.size()) regrow(slots.size() * 2);
     shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
-    spans.push_back({arena.size(), s.size()});
-    arena.append(s);
-    const auto id = static_cast<std::uint32_t>(spans.size() - 1);
+    names.add(s);
+    const auto id = static_cast<std::uint32_t>(names.size() - 1);
     place(s, hs, id);
     return id;
   }
@@ -185,11 +229,11 @@ struct NameTable {
     }
   }
 
-  // Makes room for `names` names in all, so that the table does not grow
+  // Makes room for `count` names in all, so that the table does not grow
   // on the way there.
-  void reserve(std::size_t names) {
-    if (names * 2 > slots.size()) regrow(std::bit_ceil(names * 2));
-    spans.reserve(names);
+  void reserve(std::size_t count) {
+    if (count * 2 > slots.size()) regrow(count * 2);
+    names.views.reserve(count);
   }
 
  private:
@@ -197,14 +241,13 @@ struct NameTable {
   void regrow(std::size_t count) {
     slots = ZeroedSlots<Slot>(count);
     inBatches(
-        static_cast<std::uint32_t>(spans.size()), [&](std::uint32_t k) { return name(k); },
+        static_cast<std::uint32_t>(names.size()), [&](std::uint32_t k) { return name(k); },
         [&](std::uint32_t k, const Hashed& hs) { place(name(k), hs, k); });
   }
 
   void place(std::string_view s, const Hashed& hs, std::uint32_t id) {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = hs.hash & mask;
-    while (slots[i].key != 0) i = (i + 1) & mask;
+    std::size_t i = home(hs.hash);
+    while (slots[i].key != 0) i = next(i);
     slots[i] = {(tagOf(hs.hash, s.size()) << 32) | (std::uint64_t{id} + 1), hs.head};
   }
 };

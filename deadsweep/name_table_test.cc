@@ -1,13 +1,17 @@
 // The name table against a std::map: names around the eight bytes a slot
 // holds, names that share their first eight bytes, growth, and room made
-// ahead in the middle of it all.
+// ahead in the middle of it all; and the names' bytes, kept as views of a
+// text that outlives them or copied out of bytes that do not, past many
+// chunks of copies and with a name longer than a chunk.
 #include "deadsweep/name_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace sweep {
 namespace {
@@ -31,6 +35,43 @@ TEST(NameTable, AgreesWithAMapOnNamesAroundTheSlotsEightBytes) {
     }
   }
   for (const auto& [name, id] : model) EXPECT_EQ(table.name(id), name);
+}
+
+TEST(NameTable, NamesOfALastingTextAreViewsAndOthersCopiesThatStay) {
+  std::mt19937 rng(7);
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "_n" + std::to_string(i) + " ";
+  const std::string_view lasting = text;
+  NameTable table(16, lasting);
+  std::map<std::string, std::uint32_t> model;
+  std::size_t at = 0;
+  for (int round = 0; round < 60000; ++round) {
+    std::string copy;
+    std::string_view name;
+    if (round % 2 == 0 && at < lasting.size()) {
+      const std::size_t end = lasting.find(' ', at);
+      name = lasting.substr(at, end - at);
+      at = end + 1;
+    } else {
+      // Bytes that are gone right after the look-up: a seam's window.
+      copy = round == 999 ? std::string(100000, 'q') : "_c" + std::to_string(rng() % 40000) + "_copied";
+      name = copy;
+    }
+    const std::uint32_t found = table.find(name);
+    const auto it = model.find(std::string(name));
+    if (it == model.end()) {
+      ASSERT_EQ(found, NameTable::kMissing) << name;
+      const std::uint32_t id = table.add(name);
+      model.emplace(std::string(name), id);
+      const bool inText = name.data() >= lasting.data() && name.data() < lasting.data() + lasting.size();
+      EXPECT_EQ(table.name(id).data() == name.data(), inText) << name;
+    } else {
+      ASSERT_EQ(found, it->second) << name;
+    }
+    std::fill(copy.begin(), copy.end(), '#');
+  }
+  ASSERT_GT(model.size(), 40000U);
+  for (const auto& [name, id] : model) ASSERT_EQ(table.name(id), name);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ struct Walks {
   }
 
   // Writes the report lines so far into the log, with the sweep's names.
-  void writeReport() { lines.writeTo(log.report, sweep.names.ids.arena, sweep.names.ids.spans); }
+  void writeReport() { lines.writeTo(log.report, sweep.names.ids.names); }
 
   [[noreturn]] void failAt(std::size_t position) {
     writeReport();
@@ -148,8 +148,7 @@ struct Walks {
 template <class Passes>
 std::vector<std::string_view> survivingPieces(std::string_view text, RunLog& log, Passes&& passes) {
   LiveText live(text);
-  std::string arena;
-  std::vector<NameTable::Span> spans;
+  NameBytes names;
   CutReport lines;
   {
     SweepState sweep(live);
@@ -161,13 +160,11 @@ std::vector<std::string_view> survivingPieces(std::string_view text, RunLog& log
       throw;
     }
     // The names' bytes outlive the sweep, for the report.
-    arena = std::move(sweep.names.ids.arena);
-    spans = std::move(sweep.names.ids.spans);
+    names = std::move(sweep.names.ids.names);
     lines = std::move(walks.lines);
   }
-  lines.writeTo(log.report, arena, spans);
-  std::string().swap(arena);
-  std::vector<NameTable::Span>().swap(spans);
+  lines.writeTo(log.report, names);
+  names = NameBytes();
   return live.livePieces();
 }
 

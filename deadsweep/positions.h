@@ -7,24 +7,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
 namespace sweep {
 
 // The positions of one name's candidates or of its declarations, asked for
-// the first of them. Most names stand in one place, which is kept inline. A
-// name that stands in many (a loop variable declared in every function, or
-// one var statement repeated: millions) keeps them in a run in order, the
-// way the first scan and most cuts enter them, and only those that come out
-// of order in a min-heap: a heap of millions would miss the cache at every
-// level each time a cut takes its first position away. A position that has
-// gone is dropped only when it comes to the front, where the caller's test
-// of what stands there now tells. A position can be held more than once
-// when it went and came back; `count` is exact. Every name has four of
-// these, so each is one word: the one position, none, or the address of the
-// many marked by the top bit, which neither a position nor a user-space
-// address has.
+// the first of them. Most names stand in one place or two (a function
+// defined twice), which are kept inline. A name that stands in many (a loop
+// variable declared in every function, or one var statement repeated:
+// millions) keeps them in a run in order, the way the first scan and most
+// cuts enter them, and only those that come out of order in a min-heap: a
+// heap of millions would miss the cache at every level each time a cut
+// takes its first position away. A position that has gone is dropped only
+// when it comes to the front, where the caller's test of what stands there
+// now tells. A position can be held more than once when it went and came
+// back; `count` is exact. Every name has four of these, so each is one word:
+// none, the one position, two positions below kPairLimit (of which one may
+// have gone), or the address of the many marked by the top bit, which
+// neither a position nor a user-space address has.
 struct Positions {
   struct Many {
     std::size_t count = 0;
@@ -64,7 +66,17 @@ struct Positions {
   };
   static_assert(sizeof(std::uintptr_t) == sizeof(std::size_t) && sizeof(std::size_t) == 8);
   static constexpr std::uintptr_t kMany = std::uintptr_t{1} << 63;
-  static constexpr std::uintptr_t kNone = kMany - 1;
+  // Two positions a < b, each below kPairLimit: a in the low bits, b above
+  // it; with kOneGone only one of them still stands (which, the caller's
+  // test tells). A pair costs no allocation: of a function defined twice,
+  // each definition's candidate goes and comes back at every cut whose seam
+  // window holds it.
+  static constexpr std::uintptr_t kPair = std::uintptr_t{1} << 62;
+  static constexpr std::uintptr_t kOneGone = std::uintptr_t{1} << 61;
+  static constexpr unsigned kPairBits = 30;
+  static constexpr std::size_t kPairLimit = std::size_t{1} << kPairBits;
+  // No position of a text reaches this; a lone position is below it.
+  static constexpr std::uintptr_t kNone = kOneGone - 1;
   std::uintptr_t word = kNone;
 
   Positions() = default;
@@ -79,33 +91,62 @@ struct Positions {
 
   bool empty() const { return many() == nullptr ? word == kNone : many()->count == 0; }
   void insert(std::size_t x) {
-    Many* m = many();
-    if (m == nullptr && word == kNone) {
+    if (Many* m = many()) {
+      ++m->count;
+      m->insert(x);
+      return;
+    }
+    if (word == kNone) {
       word = x;
       return;
     }
-    if (m == nullptr) {
-      m = new Many{.count = 1, .run = {word}, .head = 0, .heap = {}};
-      word = kMany | reinterpret_cast<std::uintptr_t>(m);
+    if ((word & kPair) == 0) {
+      if (word < kPairLimit && x < kPairLimit) {
+        word = pair(std::min<std::size_t>(word, x), std::max<std::size_t>(word, x), false);
+      } else {
+        toMany({word}, 1, x);
+      }
+      return;
     }
-    ++m->count;
-    m->insert(x);
+    const std::size_t a = first();
+    const std::size_t b = second();
+    if ((word & kOneGone) != 0 && (x == a || x == b)) {
+      // A position is entered only where none stands: the one that went
+      // has come back, and both stand again.
+      word &= ~kOneGone;
+      return;
+    }
+    toMany({a, b}, (word & kOneGone) != 0 ? 1 : 2, x);
   }
   void erase() {
     if (Many* m = many()) {
       --m->count;
+    } else if ((word & (kPair | kOneGone)) == kPair) {
+      word |= kOneGone;  // of two, one stands
     } else {
-      word = kNone;
+      word = kNone;  // the one that stood went
     }
   }
   // The first position where `holds(position)` says the name still stands;
   // the set is not empty.
   template <class Holds>
   std::size_t front(Holds&& holds) {
-    Many* const m = many();
-    if (m == nullptr) return word;
-    while (!holds(m->smallest())) m->popSmallest();
-    return m->smallest();
+    // The caller's test is asked in one place only: it is a search that the
+    // walk's hot loop would otherwise hold twice.
+    for (;;) {
+      Many* const m = many();
+      if (m == nullptr && (word & kOneGone) == 0) return (word & kPair) == 0 ? word : first();
+      const std::size_t x = m != nullptr ? m->smallest() : first();
+      if (holds(x)) {
+        if (m == nullptr) word = x;  // of two, the first stands: the second went
+        return x;
+      }
+      if (m != nullptr) {
+        m->popSmallest();
+      } else {
+        word = second();  // of two, the first went
+      }
+    }
   }
   // All positions where the name still stands, in order.
   template <class Holds>
@@ -113,7 +154,13 @@ struct Positions {
     std::vector<std::size_t> out;
     const Many* const m = many();
     if (m == nullptr) {
-      if (word != kNone) out.push_back(word);
+      if ((word & kPair) != 0) {
+        for (const std::size_t x : {first(), second()}) {
+          if ((word & kOneGone) == 0 || holds(x)) out.push_back(x);
+        }
+      } else if (word != kNone) {
+        out.push_back(word);
+      }
       return out;
     }
     for (std::size_t i = m->head; i < m->run.size(); ++i) {
@@ -130,8 +177,19 @@ struct Positions {
  private:
   Many* many() const {
     if ((word & kMany) == 0) return nullptr;
-    // The address that insert() put into the word, given back as it was.
+    // The address that toMany() put into the word, given back as it was.
     return reinterpret_cast<Many*>(word & ~kMany);  // NOLINT(performance-no-int-to-ptr)
+  }
+  static std::uintptr_t pair(std::size_t a, std::size_t b, bool oneGone) {
+    return kPair | (oneGone ? kOneGone : 0) | (std::uintptr_t{b} << kPairBits) | a;
+  }
+  std::size_t first() const { return word & (kPairLimit - 1); }
+  std::size_t second() const { return (word >> kPairBits) & (kPairLimit - 1); }
+  // Moves the positions held (`count` of which stand) and `x` to the many.
+  void toMany(std::initializer_list<std::size_t> held, std::size_t count, std::size_t x) {
+    Many* const m = new Many{.count = count + 1, .run = held, .head = 0, .heap = {}};
+    m->insert(x);
+    word = kMany | reinterpret_cast<std::uintptr_t>(m);
   }
 };
 

@@ -1,6 +1,7 @@
 // One name's positions against a plain set of the positions that stand:
-// positions that go and come back (so are held twice), the step from one
-// position to many, emptying and refilling, the move that hands a name's
+// positions that go and come back (so are held twice), the steps from one
+// position to two and to many, two where one went and came back, positions
+// too far on to be kept two in a word, emptying and refilling, the move that hands a name's
 // positions from one index to another, and thousands of positions entered
 // mostly in order and taken from the front, as a repeated statement's are.
 #include "deadsweep/positions.h"
@@ -28,11 +29,13 @@ TEST(Positions, AgreesWithAPlainSet) {
   for (int round = 0; round < 400; ++round) {
     Positions p;
     std::set<std::size_t> standing;
-    // Few distinct positions, so that the same ones go and come back.
+    // Few distinct positions, so that the same ones go and come back; in
+    // every third round they straddle the most that two in a word can be.
     const std::size_t range = 1 + rng() % (round % 2 == 0 ? 4 : 64);
+    const std::size_t base = round % 3 == 0 ? Positions::kPairLimit - range / 2 - 1 : 0;
     for (int step = 0; step < 200; ++step) {
       if (rng() % 3 != 0) {
-        const std::size_t x = rng() % range;
+        const std::size_t x = base + rng() % range;
         if (standing.insert(x).second) p.insert(x);
       } else if (!standing.empty()) {
         // The caller takes out one position that stands and says erase();
