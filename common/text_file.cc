@@ -506,12 +506,10 @@ void finishWriteBack(const std::string& path, WriteTarget target, int error, Pro
 }
 
 // How much of the file past the new length goes at a time: its original
-// bytes are copied into memory the new text never touched, and the file is
-// cut before them, so that the next step's memory can come from the pages
-// the cut gave back. Those are ordinary pages, which come back at once; huge
-// ones must be whole and free, and on a virtual machine that hands free
-// memory back to its host, such pages often must come back from the host
-// first, which made a run of 512 MiB take twice as long now and then.
+// bytes are copied into memory the new text never touched (in huge pages,
+// a fault per 2 MiB), and the file is cut before them, so that the run
+// never holds those bytes twice and the memory they leave can serve the
+// next step.
 constexpr std::size_t kTailStep = std::size_t{4} << 20;
 
 // The write-back of `text` (`size` bytes, room for `mapped.size()`) over a
@@ -542,9 +540,9 @@ int overwriteFromMapping(int fd, std::size_t oldSize, char* text, std::size_t si
   // From here on, bytes past the new length may be gone.
   progress.touched = true;
   progress.reached = std::max(progress.reached, mapped.size());
+  if (mapped.size() > size) adviseHugePages(text + size, mapped.size() - size);
   for (std::size_t end = mapped.size(); end > size;) {
     const std::size_t begin = end - std::min(kTailStep, end - size);
-    populatePages(text + begin, end - begin);
     std::memcpy(text + begin, mapped.data() + begin, end - begin);
     kept.tail = std::string_view(text + begin, mapped.size() - begin);
     dropMappedPages(mapped.data(), begin, end);
