@@ -195,14 +195,22 @@ inline std::uint64_t keptBits(const SymbolTable::Slot& slot) {
 // which the table is sized once for the whole text (see shorten).
 std::size_t firstSlotCount(std::size_t textSize) { return std::max<std::size_t>(1024, textSize / 2048); }
 
-// Writes "$N$" at `out`; returns its length, at most 22.
+// Room a short name takes at `out` while it is written, at least its length
+// (at most 22): it goes in one copy of this many bytes, whatever its
+// length, and the bytes past it are overwritten by what follows.
+constexpr std::size_t kShortNameRoom = 24;
+
+// Writes "$N$" at `out`, which has room for kShortNameRoom bytes; returns
+// its length.
 inline std::size_t writeShortName(char* out, std::uint64_t n) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[20];
-  char* first = digits + sizeof digits;
+  char name[2 * kShortNameRoom] = {};
+  char* const last = name + kShortNameRoom;  // the closing "$"
+  *last = '$';
+  char* first = last;
   while (n >= 100) {
     first -= 2;
     std::memcpy(first, kPairs + 2 * (n % 100), 2);
@@ -214,16 +222,18 @@ inline std::size_t writeShortName(char* out, std::uint64_t n) {
   } else {
     *--first = static_cast<char>('0' + n);
   }
-  const auto length = static_cast<std::size_t>(digits + sizeof digits - first);
-  out[0] = '$';
-  std::memcpy(out + 1, first, length);
-  out[length + 1] = '$';
-  return length + 2;
+  *--first = '$';
+  std::memcpy(out, first, kShortNameRoom);
+  return static_cast<std::size_t>(last + 1 - first);
 }
 
 // Symbols are looked up this many finds after they are found: the slot is
 // prefetched when a symbol is found, the key's bytes half way.
 constexpr std::size_t kAhead = 32;
+
+// Gaps between symbols of up to kShortGap bytes are copied kGapStep at a time.
+constexpr std::size_t kGapStep = 16;
+constexpr std::size_t kShortGap = 64;
 
 // How much of the output is made present at a time, ahead of the scan.
 constexpr std::size_t kPopulateStep = std::size_t{1} << 20;
@@ -248,13 +258,15 @@ template <class Steps, bool kCheckUtf8>
   const auto emit = [&](const Found& f) {
     const std::uint64_t number = table.numberOf(f.start, f.end, f.hash);
     const std::size_t gap = f.start - copied;
-    // Room for the gap, the name and one step of sixteen bytes more.
-    if (written + gap + 40 > out.capacity()) out.reserve(2 * (written + gap + 40));
+    // Room for the gap copied in whole steps and for the name.
+    const std::size_t room = gap + kGapStep + kShortNameRoom;
+    if (written + room > out.capacity()) out.reserve(2 * (written + room));
     char* const to = out.data() + written;
-    if (gap <= 32 && copied + 32 <= size) {
-      // The usual gap between symbols, in two steps, without a call.
-      std::memcpy(to, data + copied, 16);
-      if (gap > 16) std::memcpy(to + 16, data + copied + 16, 16);
+    if (gap <= kShortGap && copied + kShortGap <= size) {
+      // The usual gap between symbols, in steps of sixteen bytes, without
+      // a call; the bytes past it are overwritten by the name.
+      for (std::size_t step = 0; step < gap; step += kGapStep)
+        std::memcpy(to + step, data + copied + step, kGapStep);
     } else {
       std::memcpy(to, data + copied, gap);
     }
