@@ -529,11 +529,13 @@ int overwriteFromMapping(int fd, std::size_t oldSize, char* text, std::size_t si
   for (std::size_t at = 0; at < size;) {
     const std::size_t chunk = std::min(kBuffer, size - at);
     const std::size_t saved = at < mapped.size() ? std::min(chunk, mapped.size() - at) : 0;
-    std::memcpy(scratch, mapped.data() + at, saved);
+    if (saved > 0) std::memcpy(scratch, mapped.data() + at, saved);
     const int error = writeCounted(fd, std::string_view(text + at, chunk), progress);
-    std::memcpy(text + at, scratch, saved);
-    if (saved > 0) kept.held = std::string_view(text, at + saved);
-    dropMappedPages(mapped.data(), at, at + saved);
+    if (saved > 0) {
+      std::memcpy(text + at, scratch, saved);
+      kept.held = std::string_view(text, at + saved);
+      dropMappedPages(mapped.data(), at, at + saved);
+    }
     if (error != 0) return error;
     at += chunk;
   }

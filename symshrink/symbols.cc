@@ -236,7 +236,7 @@ constexpr std::size_t kGapStep = 16;
 constexpr std::size_t kShortGap = 64;
 
 // How much of the output is made present at a time, ahead of the scan.
-constexpr std::size_t kPopulateStep = std::size_t{1} << 20;
+constexpr std::size_t kPopulateStep = std::size_t{256} << 10;
 
 struct Found {
   std::size_t start;
