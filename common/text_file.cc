@@ -505,22 +505,31 @@ void finishWriteBack(const std::string& path, WriteTarget target, int error, Pro
                                       : untouched(error)));
 }
 
-// How much of the file past the new length goes at a time: its original
-// bytes are copied into memory the new text never touched (in huge pages,
-// a fault per 2 MiB), and the file is cut before them, so that the run
-// never holds those bytes twice and the memory they leave can serve the
-// next step.
-constexpr std::size_t kTailStep = std::size_t{4} << 20;
+// Copies the original's bytes past the new length, `mapped` from `size` on,
+// to the same offsets of `text`, in memory the new text never touched (in
+// huge pages, a fault per 2 MiB), before the file is opened for writing: so
+// the file is cut to length in one call, and the stretch of the run in which
+// the file holds neither the old nor the new text is only the write-back's
+// writes and that cut. The mapping's pages are given back as they are
+// copied, so that the run holds those bytes once, not twice.
+void keepTail(char* text, std::size_t size, std::string_view mapped) {
+  if (mapped.size() <= size) return;
+  adviseHugePages(text + size, mapped.size() - size);
+  for (std::size_t at = size; at < mapped.size();) {
+    const std::size_t chunk = std::min(kBuffer, mapped.size() - at);
+    std::memcpy(text + at, mapped.data() + at, chunk);
+    dropMappedPages(mapped.data(), at, at + chunk);
+    at += chunk;
+  }
+}
 
-// The write-back of `text` (`size` bytes, room for `mapped.size()`) over a
-// file that `mapped` shows. Each chunk's original bytes go to `scratch`
-// (kBuffer bytes) before the chunk is written and into `text` over it right
-// after, whether or not the write took it all. The original's bytes past the
-// new length go to the same offsets of `text`, from the end of the file on,
-// the file cut before them step by step. `kept` says which of the
-// original's bytes `text` holds. The pages of the mapping that are copied
-// are given back, so that the run holds the file about once, not twice.
-// Returns 0 or the error number of the step that failed.
+// The write-back of `text` (`size` bytes, then the original's bytes past
+// them as keepTail left them) over a file that `mapped` shows. Each chunk's
+// original bytes go to `scratch` (kBuffer bytes) before the chunk is written
+// and into `text` over it right after, whether or not the write took it
+// all. `kept` says which of the original's bytes `text` holds. The pages of
+// the mapping that are copied are given back. Returns 0 or the error number
+// of the step that failed.
 int overwriteFromMapping(int fd, std::size_t oldSize, char* text, std::size_t size, std::string_view mapped,
                          char* scratch, Progress& progress, Kept& kept) {
   if (size > oldSize) {
@@ -542,16 +551,8 @@ int overwriteFromMapping(int fd, std::size_t oldSize, char* text, std::size_t si
   // From here on, bytes past the new length may be gone.
   progress.touched = true;
   progress.reached = std::max(progress.reached, mapped.size());
-  if (mapped.size() > size) adviseHugePages(text + size, mapped.size() - size);
-  for (std::size_t end = mapped.size(); end > size;) {
-    const std::size_t begin = end - std::min(kTailStep, end - size);
-    std::memcpy(text + begin, mapped.data() + begin, end - begin);
-    kept.tail = std::string_view(text + begin, mapped.size() - begin);
-    dropMappedPages(mapped.data(), begin, end);
-    if (int error = truncateTo(fd, begin)) return error;
-    end = begin;
-  }
-  return size < mapped.size() ? 0 : truncateTo(fd, size);
+  if (mapped.size() > size) kept.tail = std::string_view(text + size, mapped.size() - size);
+  return truncateTo(fd, size);
 }
 
 }  // namespace
@@ -585,6 +586,7 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
   // original's length.
   text.reserve(original.size());
   std::string scratch(kBuffer, '\0');
+  keepTail(text.data(), text.size(), original.view());
   const WriteTarget target = openForWriteBack(path, file, signals);
   Progress progress;
   Kept kept{{}, original.size()};

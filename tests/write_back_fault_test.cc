@@ -363,22 +363,20 @@ TEST_F(WriteBackFault, PiecesReachTheFileInOrder) {
 TEST_F(WriteBackFault, AMappedFileGetsEveryChunkBackAfterAFailure) {
   // Over a mapped file the write-back goes in chunks of 256 KiB, each one's
   // original bytes kept in the new text's buffer once it is written; the
-  // original's bytes past the new length are kept 4 MiB at a time from the
-  // end, the file cut before them each time. A failure at any chunk, at any
-  // of those cuts or at the close must find them all.
+  // original's bytes past the new length are kept there before anything is
+  // written. A failure at any chunk, at the cut to length or at the close
+  // must find them all, also when those bytes run to megabytes.
   const std::size_t chunk = std::size_t{256} * 1024;
-  const std::size_t tailStep = std::size_t{4} << 20;
-  const std::string originals[] = {pattern(3 * chunk + 5000, 'L'),
-                                   pattern(2 * tailStep + 3 * chunk + 123, 'M')};
+  const std::string originals[] = {pattern(3 * chunk + 5000, 'L'), pattern(std::size_t{9} << 20, 'M')};
   const std::string texts[] = {pattern(4 * chunk + 77, 'g'), pattern(3 * chunk + 5000, 'e'),
                                pattern(chunk + 1, 's'), pattern(100, 't')};
   struct Row {
     Call kind;
     int nth;
   };
-  const Row rows[] = {{Call::write, 1},     {Call::write, 2}, {Call::write, 3},     {Call::write, 4},
-                      {Call::write, 5},     {Call::write, 9}, {Call::ftruncate, 1}, {Call::ftruncate, 2},
-                      {Call::ftruncate, 3}, {Call::close, 1}, {Call::fallocate, 1}};
+  const Row rows[] = {{Call::write, 1},     {Call::write, 2}, {Call::write, 3},
+                      {Call::write, 4},     {Call::write, 5}, {Call::write, 9},
+                      {Call::ftruncate, 1}, {Call::close, 1}, {Call::fallocate, 1}};
   for (const std::string& large : originals) {
     for (const std::string& text : texts) {
       for (const Row& row : rows) {
