@@ -1,5 +1,6 @@
-// adviseHugePages over madvise(MADV_HUGEPAGE), and memory mapped in whole
-// aligned huge pages.
+// adviseHugePages over madvise(MADV_HUGEPAGE), populatePages over
+// madvise(MADV_POPULATE_WRITE), and memory mapped in whole aligned huge
+// pages.
 #include "common/huge_pages.h"
 
 #include <sys/mman.h>
@@ -18,6 +19,20 @@ void adviseHugePages(const void* data, std::size_t size) {
   char* const begin = first + (kHuge - address % kHuge) % kHuge;
   char* const end = first + size - (address + size) % kHuge;
   if (end > begin) ::madvise(begin, static_cast<std::size_t>(end - begin), MADV_HUGEPAGE);
+}
+
+void populatePages(void* data, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+  constexpr std::size_t kPage = 4096;
+  char* const first = static_cast<char*>(data);
+  const std::size_t address = reinterpret_cast<std::uintptr_t>(first);
+  char* const begin = first + (kPage - address % kPage) % kPage;
+  char* const end = first + size - (address + size) % kPage;
+  if (end > begin) ::madvise(begin, static_cast<std::size_t>(end - begin), MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
 }
 
 void* mapPages(std::size_t length, Pages pages) {

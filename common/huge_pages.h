@@ -13,6 +13,12 @@ namespace sweep {
 // they are; nothing depends on it but speed.
 void adviseHugePages(const void* data, std::size_t size);
 
+// Makes the whole pages inside [data, data + size) of private memory present
+// and writable in one call, which costs less than taking a fault for each
+// as they are first written. Kernels without the call (before 5.14) take the
+// faults as before.
+void populatePages(void* data, std::size_t size);
+
 // Which pages a large buffer asks for. A buffer that is filled at once (a
 // file read whole) or read at random (a hash table, where huge pages also
 // spare the address translation misses) takes huge pages. One that is

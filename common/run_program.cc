@@ -136,8 +136,15 @@ int runProgram(std::string_view programName, int argc, char** argv, const Passes
   });
 }
 
-int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes,
-                      Utf8Check check) {
+namespace {
+
+// What a run does between reading its file and reporting: the passes and the
+// write-back, given the path, the text as read, the file and the signals.
+using Work = std::function<void(const std::string& path, const TextBuffer& original, const ReadFile& file,
+                                SignalHold& signals, RunLog& log)>;
+
+int runRoad(std::string_view programName, int argc, char** argv, Utf8Check check, ReadMode mode,
+            const Work& work) {
   takeClosedStandardDescriptors();
   RunLog log;
   int status = 0;
@@ -152,9 +159,8 @@ int runCuttingProgram(std::string_view programName, int argc, char** argv, const
                     "the path of the file is missing\nusage: " + std::string(programName) + " FILE");
     }
     path = argv[1];
-    original = readTextFile(path, file, check);
-    const std::vector<std::string_view> pieces = passes(original, log);
-    writeTextFile(path, pieces, original, file, signals);
+    original = readTextFile(path, file, check, mode);
+    work(path, original, file, signals, log);
     written = true;
   } catch (const Failure& failure) {
     status = 1;
@@ -182,6 +188,27 @@ int runCuttingProgram(std::string_view programName, int argc, char** argv, const
   }
   signals.release();
   return status;
+}
+
+}  // namespace
+
+int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes,
+                      Utf8Check check) {
+  return runRoad(programName, argc, argv, check, ReadMode::read,
+                 [&](const std::string& path, const TextBuffer& original, const ReadFile& file,
+                     SignalHold& signals, RunLog& log) {
+                   const std::vector<std::string_view> pieces = passes(original, log);
+                   writeTextFile(path, pieces, original, file, signals);
+                 });
+}
+
+int runBuildingProgram(std::string_view programName, int argc, char** argv, const BuildingPass& pass) {
+  return runRoad(programName, argc, argv, Utf8Check::byPasses, ReadMode::mapped,
+                 [&](const std::string& path, const TextBuffer& original, const ReadFile& file,
+                     SignalHold& signals, RunLog&) {
+                   TextBuffer built = pass(original, path);
+                   writeBuiltText(path, built, original, file, signals);
+                 });
 }
 
 }  // namespace sweep

@@ -38,11 +38,17 @@ using Passes = std::function<std::string(std::string_view text, RunLog& log)>;
 // Passes that only cut give their text back as the pieces of the text they
 // were given that survive, in order: the new text is never built whole.
 using CuttingPasses = std::function<std::vector<std::string_view>(std::string_view text, RunLog& log)>;
+// A pass that builds its new text in a buffer of its own. It checks the text
+// for UTF-8 itself (failInvalidText), so the file is mapped where it can be
+// rather than read, and the new text is written back from that buffer
+// (writeBuiltText).
+using BuildingPass = std::function<TextBuffer(std::string_view text, const std::string& path)>;
 
 // Runs `passes` over the file named by argv[1]; argv[2] and later are ignored
 // and no argument is an option. Returns the exit status, 0 or 1.
 int runProgram(std::string_view programName, int argc, char** argv, const Passes& passes);
 int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes,
                       Utf8Check check = Utf8Check::onRead);
+int runBuildingProgram(std::string_view programName, int argc, char** argv, const BuildingPass& pass);
 
 }  // namespace sweep

@@ -1,14 +1,16 @@
 // TextBuffer over malloc for small texts and over mmap and mremap, in whole
-// pages, from 2 MiB on.
+// pages, from 2 MiB on; or over a file mapped by mapFileReadOnly.
 #include "common/text_buffer.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "common/huge_pages.h"
+#include "common/mapped_file.h"
 
 namespace sweep {
 namespace {
@@ -23,7 +25,7 @@ TextBuffer::TextBuffer(std::size_t capacity, Pages pages) : pageSize(pages) {
   if (capacity >= kHuge) {
     room = wholeHugePages(capacity);
     bytes = static_cast<char*>(mapPages(room, pages));
-    mapped = true;
+    origin = Origin::pages;
     return;
   }
   room = capacity == 0 ? 1 : capacity;
@@ -31,17 +33,32 @@ TextBuffer::TextBuffer(std::size_t capacity, Pages pages) : pageSize(pages) {
   if (bytes == nullptr) throw std::bad_alloc();
 }
 
+TextBuffer TextBuffer::ofMappedFile(const char* data, std::size_t size) {
+  TextBuffer text;
+  text.bytes = const_cast<char*>(data);  // never written: the mapping is read-only
+  text.length = size;
+  text.room = size;
+  text.origin = Origin::file;
+  return text;
+}
+
 TextBuffer::~TextBuffer() {
-  if (mapped) {
-    ::munmap(bytes, room);
-  } else {
-    std::free(bytes);
+  switch (origin) {
+    case Origin::pages:
+      ::munmap(bytes, room);
+      break;
+    case Origin::file:
+      unmapFile(bytes, room);
+      break;
+    case Origin::heap:
+      std::free(bytes);
+      break;
   }
 }
 
 void TextBuffer::reserve(std::size_t capacity) {
-  if (capacity <= room) return;
-  if (mapped) {
+  if (capacity <= room && origin != Origin::file) return;
+  if (origin == Origin::pages) {
     // The kernel moves the pages themselves: the text is not copied.
     const std::size_t grown = wholeHugePages(capacity);
     void* const moved = ::mremap(bytes, room, grown, MREMAP_MAYMOVE);
@@ -51,8 +68,8 @@ void TextBuffer::reserve(std::size_t capacity) {
     if (pageSize == Pages::huge) adviseHugePages(bytes, room);
     return;
   }
-  // Small: copied whole, also bytes written past the text's size.
-  TextBuffer grown(capacity, pageSize);
+  // Small or a file's: copied whole, also bytes written past the text's size.
+  TextBuffer grown(std::max(capacity, room), pageSize);
   if (room > 0) std::memcpy(grown.bytes, bytes, room);
   grown.length = length;
   *this = std::move(grown);

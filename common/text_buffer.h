@@ -2,7 +2,8 @@
 // buffer that is never filled with zeros before it is written. A large one
 // comes in whole pages (huge ones unless asked otherwise) straight from the
 // system and grows by remapping its pages, never by copying them, so each
-// byte of it is touched once: by the read() or the pass that fills it.
+// byte of it is touched once: by the read() or the pass that fills it. A
+// file's bytes may also be the file itself, mapped read-only.
 #pragma once
 
 #include <cstddef>
@@ -22,18 +23,23 @@ struct TextBuffer {
       : bytes(std::exchange(other.bytes, nullptr)),
         length(std::exchange(other.length, 0)),
         room(std::exchange(other.room, 0)),
-        mapped(std::exchange(other.mapped, false)),
+        origin(std::exchange(other.origin, Origin::heap)),
         pageSize(other.pageSize) {}
   TextBuffer& operator=(TextBuffer&& other) noexcept {
     std::swap(bytes, other.bytes);
     std::swap(length, other.length);
     std::swap(room, other.room);
-    std::swap(mapped, other.mapped);
+    std::swap(origin, other.origin);
     std::swap(pageSize, other.pageSize);
     return *this;
   }
   TextBuffer(const TextBuffer&) = delete;
   TextBuffer& operator=(const TextBuffer&) = delete;
+
+  // The `size` bytes of a file that mapFileReadOnly mapped at `data`: read
+  // only, and they show whatever is written to the file from then on.
+  static TextBuffer ofMappedFile(const char* data, std::size_t size);
+  bool isMappedFile() const { return origin == Origin::file; }
 
   char* data() { return bytes; }
   const char* data() const { return bytes; }
@@ -47,14 +53,15 @@ struct TextBuffer {
   void resize(std::size_t n) { length = n; }
   // Room for at least `capacity` bytes, keeping every byte of the room
   // before (so a read may fill it before the size is set). Raises
-  // std::bad_alloc.
+  // std::bad_alloc. A mapped file becomes a copy in memory.
   void reserve(std::size_t capacity);
 
  private:
+  enum class Origin { heap, pages, file };  // malloc, mmap of memory, a mapped file
   char* bytes = nullptr;
   std::size_t length = 0;
   std::size_t room = 0;
-  bool mapped = false;  // from mmap, else from malloc
+  Origin origin = Origin::heap;
   Pages pageSize = Pages::huge;
 };
 

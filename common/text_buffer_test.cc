@@ -1,10 +1,17 @@
 // TextBuffer: growing keeps every byte written, in the small buffers and in
-// the large ones that grow by remapping, and across the size between them.
+// the large ones that grow by remapping, and across the size between them;
+// a mapped file that is grown becomes a copy that can be written.
 #include "common/text_buffer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "common/mapped_file.h"
 
 namespace sweep {
 namespace {
@@ -32,6 +39,27 @@ TEST(TextBuffer, GrowingKeepsEveryByteWritten) {
     EXPECT_EQ(moved.size(), written / 2);
     EXPECT_EQ(std::string_view(moved.data(), 3), "xxx");
   }
+}
+
+TEST(TextBuffer, AMappedFileGrownIsACopyInMemory) {
+  char path[] = "/tmp/text_buffer_test.XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string bytes(10000, 'm');
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  const char* const mapped = mapFileReadOnly(fd, bytes.size());
+  ASSERT_NE(mapped, nullptr);
+  TextBuffer text = TextBuffer::ofMappedFile(mapped, bytes.size());
+  EXPECT_TRUE(text.isMappedFile());
+  text.reserve(bytes.size() + 1);
+  EXPECT_FALSE(text.isMappedFile());
+  EXPECT_TRUE(text.view() == bytes);
+  text.data()[0] = 'x';  // a copy: the file keeps its bytes
+  char first = 0;
+  EXPECT_EQ(pread(fd, &first, 1, 0), 1);
+  EXPECT_EQ(first, 'm');
+  close(fd);
+  unlink(path);
 }
 
 }  // namespace

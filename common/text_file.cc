@@ -12,6 +12,11 @@
 // until it ends, so two runs cannot rewrite one file at once; and before it
 // writes it checks that the file is still the one it read, so a change that
 // another program made meanwhile is not overwritten.
+//
+// A file may be mapped instead of read. The write-back then overwrites the
+// bytes the run reads its original from, so it goes in chunks, each one's
+// original bytes copied aside first and kept, once it is written, in the
+// new text's buffer over it; the restore takes them from there.
 #include "common/text_file.h"
 
 #include <fcntl.h>
@@ -28,6 +33,8 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "common/huge_pages.h"
+#include "common/mapped_file.h"
 #include "common/text_place.h"
 #include "common/utf8.h"
 
@@ -195,18 +202,44 @@ int overwrite(int fd, bool regular, std::size_t oldSize, std::size_t originalSiz
   return truncateTo(fd, size);
 }
 
-// Puts the first `reached` bytes of the original back and cuts the file to
-// the original's length. Returns 0 or the error number.
-int restore(int fd, std::string_view original, std::size_t reached) {
+// The original bytes a restore can put back, of the `size` the file had:
+// the first ones (`held`) and the last ones (`tail`) in memory. The bytes
+// between were never overwritten, nor cut off. A write-back from memory
+// holds them all; one from a mapping keeps them as it goes.
+struct Kept {
+  std::string_view held;
+  std::size_t size;
+  std::string_view tail = {};
+};
+
+// Puts the first `reached` bytes of the original back, and its last ones
+// when they were cut off, and cuts the file to the original's length.
+// Returns 0 or the error number.
+int restore(int fd, Kept original, std::size_t reached) {
   if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
   Progress ignored;
-  if (int error = writeCounted(fd, original.substr(0, std::min(reached, original.size())), ignored))
+  if (int error = writeCounted(fd, original.held.substr(0, std::min(reached, original.size)), ignored))
     return error;
-  return truncateTo(fd, original.size());
+  if (!original.tail.empty()) {
+    const auto at = static_cast<off_t>(original.size - original.tail.size());
+    if (::lseek(fd, at, SEEK_SET) != at) return errno;
+    if (int error = writeCounted(fd, original.tail, ignored)) return error;
+  }
+  return truncateTo(fd, original.size);
 }
 
-// True when the file read through `fd` holds exactly `original`.
-bool holdsExactly(int fd, std::string_view original) {
+// True when `bytes`, read from offset `at` of the file, agree with the
+// `known` bytes that stand at offset `from` of the original.
+bool agree(std::string_view bytes, std::size_t at, std::string_view known, std::size_t from) {
+  const std::size_t begin = std::max(at, from);
+  const std::size_t end = std::min(at + bytes.size(), from + known.size());
+  return begin >= end ||
+         std::memcmp(bytes.data() + (begin - at), known.data() + (begin - from), end - begin) == 0;
+}
+
+// True when the file read through `fd` holds exactly the original: its
+// length, and the bytes of it held in memory.
+bool holdsExactly(int fd, Kept original) {
   std::array<char, std::size_t{64} * 1024> buffer{};
   std::size_t at = 0;
   for (;;) {
@@ -215,9 +248,12 @@ bool holdsExactly(int fd, std::string_view original) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return at == original.size();
+    if (n == 0) return at == original.size;
     const auto got = static_cast<std::size_t>(n);
-    if (got > original.size() - at || std::memcmp(buffer.data(), original.data() + at, got) != 0)
+    if (got > original.size - at) return false;
+    const std::string_view bytes(buffer.data(), got);
+    if (!agree(bytes, at, original.held, 0) ||
+        !agree(bytes, at, original.tail, original.size - original.tail.size()))
       return false;
     at += got;
   }
@@ -235,7 +271,7 @@ struct PutBack {
 // bytes back when anything was written and checks them. `fd` is the write
 // descriptor, or -1 once it is gone. Allocates nothing, so that running out
 // of memory cannot come between a torn file and its repair.
-PutBack putBack(const std::string& path, int fd, std::string_view original, const ReadFile& file,
+PutBack putBack(const std::string& path, int fd, Kept original, const ReadFile& file,
                 const Progress& progress, const SignalHold& signals) {
   if (!progress.touched) {
     if (fd >= 0) ::close(fd);
@@ -322,8 +358,37 @@ void SignalHold::dropSignalOf(int error) const {
   sigtimedwait(&one, nullptr, &now);
 }
 
-TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check) {
+namespace {
+
+// The regular file open as `file`, mapped, when it can be and when it holds
+// exactly the size fstat gave (which a few special file systems report
+// wrongly): an empty text otherwise, and the caller reads the file.
+TextBuffer mapWhole(const std::string& path, ReadFile& file) {
+  if (!S_ISREG(file.info.st_mode) || file.info.st_size <= 0) return {};
+  const auto size = static_cast<std::size_t>(file.info.st_size);
+  char probe[1];
+  if (::pread(file.fd, probe, 1, file.info.st_size - 1) != 1 ||
+      ::pread(file.fd, probe, 1, file.info.st_size) != 0)
+    return {};
+  const char* const data = mapFileReadOnly(file.fd, size);
+  if (data == nullptr) return {};
+  TextBuffer text = TextBuffer::ofMappedFile(data, size);
+  recordAfterRead(path, file);
+  return text;
+}
+
+}  // namespace
+
+TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check, ReadMode mode) {
   const int fd = openLocked(path, file);
+  if (mode == ReadMode::mapped) {
+    TextBuffer mapped = mapWhole(path, file);
+    if (mapped.size() > 0) {
+      const std::size_t bad = check == Utf8Check::onRead ? findInvalidUtf8(mapped) : mapped.size();
+      if (bad != mapped.size()) failInvalidText(path, mapped, bad);
+      return mapped;
+    }
+  }
   TextBuffer text;
   std::size_t capacity = std::size_t{64} * 1024;
   if (S_ISREG(file.info.st_mode) && file.info.st_size > 0) {
@@ -367,13 +432,19 @@ void writeTextFile(const std::string& path, std::string_view text, std::string_v
   writeTextFile(path, std::span<const std::string_view>(&text, 1), original, file, signals);
 }
 
-void writeTextFile(const std::string& path, std::span<const std::string_view> pieces,
-                   std::string_view original, const ReadFile& file, SignalHold& signals) {
-  // Taken before the open, so that running out of memory cannot stop the
-  // write-back halfway.
-  std::string buffer;
-  buffer.reserve(kBuffer);
-  int fd = openRetrying(path, O_WRONLY);
+namespace {
+
+// The file open for the write-back, checked to be the one that was read.
+struct WriteTarget {
+  int fd;
+  bool regular;
+  std::size_t oldSize;
+};
+
+// Opens the path for writing and checks that it still names the file read,
+// as it was read; holds the signals over a regular file.
+WriteTarget openForWriteBack(const std::string& path, const ReadFile& file, SignalHold& signals) {
+  const int fd = openRetrying(path, O_WRONLY);
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT) {
@@ -403,31 +474,125 @@ void writeTextFile(const std::string& path, std::span<const std::string_view> pi
   // reader, and its writes for the reader to read: both must stay
   // interruptible, and what reached a pipe cannot be taken back anyway.
   if (regular) signals.hold();
+  return {fd, regular, static_cast<std::size_t>(now.st_size)};
+}
 
-  Progress progress;
-  int error = overwrite(fd, regular, static_cast<std::size_t>(now.st_size), original.size(), pieces, buffer,
-                        progress);
+// Ends the write-back whose steps returned `error`: closes the file, and
+// when anything failed puts the original back and raises the file error.
+void finishWriteBack(const std::string& path, WriteTarget target, int error, Progress& progress,
+                     Kept original, const ReadFile& file, SignalHold& signals) {
+  int fd = target.fd;
   if (error == 0) {
     if (::close(fd) == 0) return;
     // The descriptor is gone, and the bytes may not have reached the file.
     error = errno;
     fd = -1;
     progress.touched = true;
-    progress.reached = std::max(progress.reached, original.size());
+    progress.reached = std::max(progress.reached, original.size);
   }
   signals.dropSignalOf(error);
-  if (regular) {
+  if (target.regular) {
     // The file is put back first: the message takes memory, which may be
     // what ran out.
     const PutBack done = putBack(path, fd, original, file, progress, signals);
     throw Failure(FailureKind::fileError, "cannot write '" + path + "': " + std::strerror(error) +
-                                              describe(done, error, original.size()));
+                                              describe(done, error, original.size));
   }
   if (fd >= 0) ::close(fd);
   throw Failure(FailureKind::fileError,
                 "cannot write '" + path + "': " + std::strerror(error) +
                     (progress.touched ? "; it is not a regular file, so part of the text may have reached it"
                                       : untouched(error)));
+}
+
+// Copies the original's bytes past the new length, `mapped` from `size` on,
+// to the same offsets of `text`, in memory the new text never touched (in
+// huge pages, a fault per 2 MiB), before the file is opened for writing: so
+// the file is cut to length in one call, and the stretch of the run in which
+// the file holds neither the old nor the new text is only the write-back's
+// writes and that cut. The mapping's pages are given back as they are
+// copied, so that the run holds those bytes once, not twice.
+void keepTail(char* text, std::size_t size, std::string_view mapped) {
+  if (mapped.size() <= size) return;
+  adviseHugePages(text + size, mapped.size() - size);
+  for (std::size_t at = size; at < mapped.size();) {
+    const std::size_t chunk = std::min(kBuffer, mapped.size() - at);
+    std::memcpy(text + at, mapped.data() + at, chunk);
+    dropMappedPages(mapped.data(), at, at + chunk);
+    at += chunk;
+  }
+}
+
+// The write-back of `text` (`size` bytes, then the original's bytes past
+// them as keepTail left them) over a file that `mapped` shows. Each chunk's
+// original bytes go to `scratch` (kBuffer bytes) before the chunk is written
+// and into `text` over it right after, whether or not the write took it
+// all. `kept` says which of the original's bytes `text` holds. The pages of
+// the mapping that are copied are given back. Returns 0 or the error number
+// of the step that failed.
+int overwriteFromMapping(int fd, std::size_t oldSize, char* text, std::size_t size, std::string_view mapped,
+                         char* scratch, Progress& progress, Kept& kept) {
+  if (size > oldSize) {
+    if (int error = reserve(fd, size, progress)) return error;
+  }
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t chunk = std::min(kBuffer, size - at);
+    const std::size_t saved = at < mapped.size() ? std::min(chunk, mapped.size() - at) : 0;
+    if (saved > 0) std::memcpy(scratch, mapped.data() + at, saved);
+    const int error = writeCounted(fd, std::string_view(text + at, chunk), progress);
+    if (saved > 0) {
+      std::memcpy(text + at, scratch, saved);
+      kept.held = std::string_view(text, at + saved);
+      dropMappedPages(mapped.data(), at, at + saved);
+    }
+    if (error != 0) return error;
+    at += chunk;
+  }
+  // From here on, bytes past the new length may be gone.
+  progress.touched = true;
+  progress.reached = std::max(progress.reached, mapped.size());
+  if (mapped.size() > size) kept.tail = std::string_view(text + size, mapped.size() - size);
+  return truncateTo(fd, size);
+}
+
+}  // namespace
+
+void writeTextFile(const std::string& path, std::span<const std::string_view> pieces,
+                   std::string_view original, const ReadFile& file, SignalHold& signals) {
+  // Taken before the open, so that running out of memory cannot stop the
+  // write-back halfway.
+  std::string buffer;
+  buffer.reserve(kBuffer);
+  const WriteTarget target = openForWriteBack(path, file, signals);
+  Progress progress;
+  const int error =
+      overwrite(target.fd, target.regular, target.oldSize, original.size(), pieces, buffer, progress);
+  finishWriteBack(path, target, error, progress, {original, original.size()}, file, signals);
+}
+
+void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer& original,
+                    const ReadFile& file, SignalHold& signals) {
+  if (!original.isMappedFile()) {
+    writeTextFile(path, text.view(), original.view(), file, signals);
+    return;
+  }
+  if (mappedFileLostPages()) {
+    throw Failure(FailureKind::fileError,
+                  "'" + path +
+                      "' was cut short by another program while it was being read; it was left as that "
+                      "program left it, and this run's result was not written: run again on the new content");
+  }
+  // Room taken before the open, as above: the scratch, and in `text` the
+  // original's length.
+  text.reserve(original.size());
+  std::string scratch(kBuffer, '\0');
+  keepTail(text.data(), text.size(), original.view());
+  const WriteTarget target = openForWriteBack(path, file, signals);
+  Progress progress;
+  Kept kept{{}, original.size()};
+  const int error = overwriteFromMapping(target.fd, target.oldSize, text.data(), text.size(), original.view(),
+                                         scratch.data(), progress, kept);
+  finishWriteBack(path, target, error, progress, kept, file, signals);
 }
 
 }  // namespace sweep

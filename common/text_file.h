@@ -55,6 +55,13 @@ struct SignalHold {
 // the same report.
 enum class Utf8Check { onRead, byPasses };
 
+// How a regular file's bytes come into memory: read into a buffer, or mapped
+// (a program that builds its new text in a buffer of its own and writes it
+// back with writeBuiltText asks for that; it spares the copy and the fresh
+// memory the whole file would take). A file that cannot be mapped, an empty
+// one and one that is no regular file are read either way.
+enum class ReadMode { read, mapped };
+
 // Reads the file at `path` to its real end (the size the file system reports
 // is only a first guess, so pipes and special files are read whole) and checks
 // that it is well-formed UTF-8 unless `check` leaves that to the passes.
@@ -62,7 +69,8 @@ enum class Utf8Check { onRead, byPasses };
 // fails at once when another run holds one. Raises a file error or an
 // invalid-text failure; the bytes come back unchanged, in a buffer sized from
 // that first guess.
-TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check = Utf8Check::onRead);
+TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check = Utf8Check::onRead,
+                        ReadMode mode = ReadMode::read);
 
 // Writes all of `bytes` to `fd` at its current offset, continuing short
 // writes and retrying interrupted ones. Returns 0 or the error number; a
@@ -92,5 +100,16 @@ void writeTextFile(const std::string& path, std::string_view text, std::string_v
 // buffer that stays in the cache, long ones written from where they stand.
 void writeTextFile(const std::string& path, std::span<const std::string_view> pieces,
                    std::string_view original, const ReadFile& file, SignalHold& signals);
+
+// The same for a text built in `text`, over the `original` that readTextFile
+// gave, which may be the file itself, mapped: then each stretch the
+// write-back overwrites shows the new bytes from then on, so its original
+// bytes are first copied aside and, once the stretch is written, into
+// `text` over it (those bytes are in the file now). `text` ends up holding
+// the original, which the restore takes; it grows to the original's size
+// first if it is shorter. A mapping that lost pages because another
+// program cut the file is a file changed during the run: nothing is written.
+void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer& original,
+                    const ReadFile& file, SignalHold& signals);
 
 }  // namespace sweep

@@ -2,10 +2,13 @@
 // identifier byte, so no "_D" can form across it: replacing symbols left to
 // right in one scan, appending to one output, is the whole algorithm.
 //
-// The scan takes sixteen bytes a step, with the x86-64 baseline's vector
-// instructions (so it runs on every such processor) and with a plain loop
-// elsewhere: one step finds the "_D"s among sixteen places, one step the end
-// of a symbol among sixteen bytes while those bytes are hashed in two lanes.
+// The scan's byte tests take sixteen bytes a step: one step finds the "_D"s
+// among sixteen places, one step the end of a symbol among sixteen bytes
+// while those bytes are hashed in two lanes. Two kinds of step, giving the
+// same result: the x86-64 baseline's vector compares, which every such
+// processor has, and a plain loop, which any has. (Thirty-two bytes a step
+// with AVX2 was measured too: no faster, since the hashing and the table,
+// not the byte tests, bound the scan.)
 #include "symshrink/symbols.h"
 
 #include <algorithm>
@@ -29,54 +32,70 @@ inline std::uint64_t load64(const char* p) {
   return v;
 }
 
-// Bit i set when p[i] is an identifier byte, for i < 16.
-inline unsigned identifierMask16(const char* p) {
-#if defined(__SSE2__)
-  // Each range is moved to the bottom of the signed bytes, so that one
-  // signed compare tests it; bytes of 0x80 and above land above every range.
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // either case of a letter
-  const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
-                                        _mm_set1_epi8(static_cast<char>(0x80 + 26)));
-  const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
-                                       _mm_set1_epi8(static_cast<char>(0x80 + 10)));
-  const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore)));
-#else
-  unsigned mask = 0;
-  for (unsigned i = 0; i < 16; ++i) mask |= unsigned{isIdentifierChar(static_cast<unsigned char>(p[i]))} << i;
-  return mask;
-#endif
-}
+// Sixteen bytes a step in a plain loop. Each kind of step tells, for the
+// kWidth bytes at p: which are identifier bytes (bit i for p[i]), and where
+// "_D" begins (bit i when p[i] is "_" and p[i + 1] is "D": it reads one
+// byte more).
+struct PlainSteps {
+  static constexpr std::size_t kWidth = 16;
+  using Mask = std::uint32_t;
+  static Mask identifiers(const char* p) {
+    Mask mask = 0;
+    for (unsigned i = 0; i < kWidth; ++i)
+      mask |= Mask{isIdentifierChar(static_cast<unsigned char>(p[i]))} << i;
+    return mask;
+  }
+  static Mask starts(const char* p) {
+    Mask mask = 0;
+    for (unsigned i = 0; i < kWidth; ++i) mask |= Mask{p[i] == '_' && p[i + 1] == 'D'} << i;
+    return mask;
+  }
+};
 
-// Bit i set when p[i] is "_" and p[i + 1] is "D", for i < 16: reads 17 bytes.
-inline unsigned symbolStartMask16(const char* p) {
 #if defined(__SSE2__)
-  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('_')), _mm_cmpeq_epi8(next, _mm_set1_epi8('D')))));
+// Sixteen bytes a step with the x86-64 baseline's vector compares.
+struct BaselineSteps {
+  static constexpr std::size_t kWidth = 16;
+  using Mask = std::uint32_t;
+  static Mask identifiers(const char* p) {
+    // Each range is moved to the bottom of the signed bytes, so that one
+    // signed compare tests it; bytes of 0x80 and above land above every range.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // either case of a letter
+    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                          _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                         _mm_set1_epi8(static_cast<char>(0x80 + 10)));
+    const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    return static_cast<Mask>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore)));
+  }
+  static Mask starts(const char* p) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    return static_cast<Mask>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('_')), _mm_cmpeq_epi8(next, _mm_set1_epi8('D')))));
+  }
+};
 #else
-  unsigned mask = 0;
-  for (unsigned i = 0; i < 16; ++i) mask |= unsigned{p[i] == '_' && p[i + 1] == 'D'} << i;
-  return mask;
+using BaselineSteps = PlainSteps;
 #endif
-}
 
 // The first "_D" that begins in [at, limit), or `limit` when there is none.
-inline std::size_t findSymbolStart(const char* data, std::size_t at, std::size_t limit, std::size_t size) {
+template <class Steps>
+[[gnu::always_inline]] inline std::size_t findSymbolStart(const char* data, std::size_t at, std::size_t limit,
+                                                          std::size_t size) {
   while (at < limit) {
-    if (size - at < 17) {
+    if (size - at < Steps::kWidth + 1) {
       for (; at < limit && at + 1 < size; ++at) {
         if (data[at] == '_' && data[at + 1] == 'D') return at;
       }
       return limit;
     }
-    if (const unsigned starts = symbolStartMask16(data + at)) {
+    if (const auto starts = Steps::starts(data + at)) {
       const std::size_t start = at + static_cast<unsigned>(std::countr_zero(starts));
       return start < limit ? start : limit;
     }
-    at += 16;
+    at += Steps::kWidth;
   }
   return limit;
 }
@@ -129,20 +148,24 @@ struct ScannedSymbol {
 // step's bytes past the symbol count as zeros, and the last sixteen bytes of
 // the text are read from a copy padded with zeros, which end every run: so
 // equal symbols always give equal steps and equal hashes.
-inline ScannedSymbol scanSymbol(const char* data, std::size_t start, std::size_t size) {
+template <class Steps>
+[[gnu::always_inline]] inline ScannedSymbol scanSymbol(const char* data, std::size_t start,
+                                                       std::size_t size) {
+  static_assert(Steps::kWidth == 16, "two lanes of eight bytes a step");
   constexpr std::uint64_t kLeft = 0x9E3779B97F4A7C15ULL;
   constexpr std::uint64_t kRight = 0xC2B2AE3D27D4EB4FULL;
   std::uint64_t left = 0x8bb84b93962eacc9ULL;
   std::uint64_t right = 0x2545f4914f6cdd1dULL;
+  char padded[16];
   std::size_t at = start;
   for (;;) {
-    char padded[16] = {};
     const char* p = data + at;
     if (size - at < 16) {
+      std::memset(padded, 0, sizeof padded);
       std::memcpy(padded, p, size - at);
       p = padded;
     }
-    const unsigned stops = ~identifierMask16(p) & 0xFFFFu;
+    const unsigned stops = ~Steps::identifiers(p) & 0xFFFFu;
     const std::uint64_t low = load64(p);
     const std::uint64_t high = load64(p + 8);
     if (stops == 0) {
@@ -172,14 +195,22 @@ inline std::uint64_t keptBits(const SymbolTable::Slot& slot) {
 // which the table is sized once for the whole text (see shorten).
 std::size_t firstSlotCount(std::size_t textSize) { return std::max<std::size_t>(1024, textSize / 2048); }
 
-// Writes "$N$" at `out`; returns its length, at most 22.
+// Room a short name takes at `out` while it is written, at least its length
+// (at most 22): it goes in one copy of this many bytes, whatever its
+// length, and the bytes past it are overwritten by what follows.
+constexpr std::size_t kShortNameRoom = 24;
+
+// Writes "$N$" at `out`, which has room for kShortNameRoom bytes; returns
+// its length.
 inline std::size_t writeShortName(char* out, std::uint64_t n) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[20];
-  char* first = digits + sizeof digits;
+  char name[2 * kShortNameRoom] = {};
+  char* const last = name + kShortNameRoom;  // the closing "$"
+  *last = '$';
+  char* first = last;
   while (n >= 100) {
     first -= 2;
     std::memcpy(first, kPairs + 2 * (n % 100), 2);
@@ -191,16 +222,21 @@ inline std::size_t writeShortName(char* out, std::uint64_t n) {
   } else {
     *--first = static_cast<char>('0' + n);
   }
-  const auto length = static_cast<std::size_t>(digits + sizeof digits - first);
-  out[0] = '$';
-  std::memcpy(out + 1, first, length);
-  out[length + 1] = '$';
-  return length + 2;
+  *--first = '$';
+  std::memcpy(out, first, kShortNameRoom);
+  return static_cast<std::size_t>(last + 1 - first);
 }
 
 // Symbols are looked up this many finds after they are found: the slot is
 // prefetched when a symbol is found, the key's bytes half way.
 constexpr std::size_t kAhead = 32;
+
+// Gaps between symbols of up to kShortGap bytes are copied kGapStep at a time.
+constexpr std::size_t kGapStep = 16;
+constexpr std::size_t kShortGap = 64;
+
+// How much of the output is made present at a time, ahead of the scan.
+constexpr std::size_t kPopulateStep = std::size_t{256} << 10;
 
 struct Found {
   std::size_t start;
@@ -208,8 +244,8 @@ struct Found {
   std::uint64_t hash;
 };
 
-template <bool kCheckUtf8>
-CheckedShortening shorten(std::string_view text) {
+template <class Steps, bool kCheckUtf8>
+[[gnu::always_inline]] inline CheckedShortening shorten(std::string_view text) {
   const char* const data = text.data();
   const std::size_t size = text.size();
   // Generated dumps get shorter; the output grows by remapping if not. It
@@ -222,13 +258,15 @@ CheckedShortening shorten(std::string_view text) {
   const auto emit = [&](const Found& f) {
     const std::uint64_t number = table.numberOf(f.start, f.end, f.hash);
     const std::size_t gap = f.start - copied;
-    // Room for the gap, the name and one step of sixteen bytes more.
-    if (written + gap + 40 > out.capacity()) out.reserve(2 * (written + gap + 40));
+    // Room for the gap copied in whole steps and for the name.
+    const std::size_t room = gap + kGapStep + kShortNameRoom;
+    if (written + room > out.capacity()) out.reserve(2 * (written + room));
     char* const to = out.data() + written;
-    if (gap <= 32 && copied + 32 <= size) {
-      // The usual gap between symbols, in two steps, without a call.
-      std::memcpy(to, data + copied, 16);
-      if (gap > 16) std::memcpy(to + 16, data + copied + 16, 16);
+    if (gap <= kShortGap && copied + kShortGap <= size) {
+      // The usual gap between symbols, in steps of sixteen bytes, without
+      // a call; the bytes past it are overwritten by the name.
+      for (std::size_t step = 0; step < gap; step += kGapStep)
+        std::memcpy(to + step, data + copied + step, kGapStep);
     } else {
       std::memcpy(to, data + copied, gap);
     }
@@ -249,24 +287,31 @@ CheckedShortening shorten(std::string_view text) {
   // (a quarter of the text's size and half as much again); a text that
   // needs more grows by doubling from there.
   std::size_t sizingPoint = size / 16;
+  std::size_t populated = 0;  // the output's pages before this are present
   for (std::size_t sliceEnd = 0; sliceEnd < size;) {
     if (at >= sizingPoint && sizingPoint > 0) {
       table.reserve(std::min<std::uint64_t>(table.count * (size / at + 1), size / 64));
       sizingPoint = 0;
     }
     sliceEnd = size - sliceEnd > kScanSlice ? sliceEnd + kScanSlice : size;
+    if (written + 4 * kScanSlice > populated && populated < out.capacity()) {
+      // The output's next pages made present in one call, not a fault each.
+      const std::size_t n = std::min(kPopulateStep, out.capacity() - populated);
+      populatePages(out.data() + populated, n);
+      populated += n;
+    }
     if constexpr (kCheckUtf8) {
       const Utf8Walk walk = checkUtf8Stretch(text, checked, sliceEnd);
       if (!walk.valid) return {TextBuffer(), walk.next};
       checked = walk.next;
     }
     while (at < sliceEnd) {
-      const std::size_t start = findSymbolStart(data, at, sliceEnd, size);
+      const std::size_t start = findSymbolStart<Steps>(data, at, sliceEnd, size);
       if (start == sliceEnd) {
         at = sliceEnd;
         break;
       }
-      const ScannedSymbol symbol = scanSymbol(data, start, size);
+      const ScannedSymbol symbol = scanSymbol<Steps>(data, start, size);
       __builtin_prefetch(table.home(symbol.hash));
       if (waiting == kAhead) {
         emit(ahead[oldest]);
@@ -355,8 +400,31 @@ std::uint64_t SymbolTable::numberOf(std::size_t start, std::size_t end, std::uin
   }
 }
 
-CheckedShortening doReplaceCheckingUtf8(std::string_view text) { return shorten<true>(text); }
+namespace {
 
-std::string doReplace(std::string_view text) { return std::string(shorten<false>(text).text.view()); }
+template <bool kCheckUtf8>
+CheckedShortening shortenPlain(std::string_view text) {
+  return shorten<PlainSteps, kCheckUtf8>(text);
+}
+
+template <bool kCheckUtf8>
+CheckedShortening shortenBaseline(std::string_view text) {
+  return shorten<BaselineSteps, kCheckUtf8>(text);
+}
+
+template <bool kCheckUtf8>
+CheckedShortening shortenWith(std::string_view text, ScanSteps steps) {
+  return steps == ScanSteps::plain ? shortenPlain<kCheckUtf8>(text) : shortenBaseline<kCheckUtf8>(text);
+}
+
+}  // namespace
+
+CheckedShortening doReplaceCheckingUtf8(std::string_view text, ScanSteps steps) {
+  return shortenWith<true>(text, steps);
+}
+
+std::string doReplace(std::string_view text, ScanSteps steps) {
+  return std::string(shortenWith<false>(text, steps).text.view());
+}
 
 }  // namespace sweep

@@ -77,14 +77,19 @@ struct CheckedShortening {
   std::size_t firstInvalid;
 };
 
+// The byte tests the scan takes, sixteen bytes a step: the x86-64
+// baseline's vector compares (a plain loop elsewhere), or a plain loop. Both
+// give the same result; the tests run each.
+enum class ScanSteps { baseline, plain };
+
 // One left-to-right scan that also checks the text for UTF-8 as findInvalidUtf8
 // does, a slice ahead of the symbols; it stops at the first bad byte. A
 // slot keeps offsets and numbers in 40 bits each, so any text below 1 TiB
 // (far more than fits in memory) is shortened whole: it cannot hold more
 // distinct symbols than can be numbered.
-CheckedShortening doReplaceCheckingUtf8(std::string_view text);
+CheckedShortening doReplaceCheckingUtf8(std::string_view text, ScanSteps steps = ScanSteps::baseline);
 
 // The same scan over any bytes, without the check.
-std::string doReplace(std::string_view text);
+std::string doReplace(std::string_view text, ScanSteps steps = ScanSteps::baseline);
 
 }  // namespace sweep

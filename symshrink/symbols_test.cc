@@ -1,6 +1,7 @@
 // The shortening scan: the table of shapes that decide a symbol's extent and
 // number, and the scan (with its UTF-8 check slice by slice) against the
-// literal restart-from-the-start loop and the code point by code point check.
+// literal restart-from-the-start loop and the code point by code point check,
+// with each kind of step the scan can take.
 #include "symshrink/symbols.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,12 @@
 
 namespace sweep {
 namespace {
+
+constexpr ScanSteps kEverySteps[] = {ScanSteps::baseline, ScanSteps::plain};
+
+const char* stepsName(ScanSteps steps) {
+  return steps == ScanSteps::plain ? "plain steps" : "baseline steps";
+}
 
 TEST(IsIdentifierChar, ExactlySixtyThreeBytes) {
   int count = 0;
@@ -47,7 +54,10 @@ TEST(DoReplace, Table) {
       {"_D1 _D2 _D3 _D4 _D5 _D6 _D7 _D8 _D9 _D10 _D1", "$1$ $2$ $3$ $4$ $5$ $6$ $7$ $8$ $9$ $10$ $1$"},
       {"'_Dq' // _Dq\r\n", "'$1$' // $1$\r\n"},
   };
-  for (const Row& r : rows) EXPECT_EQ(doReplace(r.text), r.expected) << r.text;
+  for (const ScanSteps steps : kEverySteps) {
+    for (const Row& r : rows)
+      EXPECT_EQ(doReplace(r.text, steps), r.expected) << r.text << ", " << stepsName(steps);
+  }
 }
 
 TEST(DoReplace, ResultHoldsNoSymbolAndIsStable) {
@@ -64,7 +74,9 @@ TEST(DoReplace, AgreesWithTheRestartingLoopOnRandomTexts) {
     std::string text;
     const std::size_t count = rng() % 24;
     for (std::size_t i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
-    ASSERT_EQ(doReplace(text), model::replaceSymbols(text)) << "input: " << text;
+    const std::string expected = model::replaceSymbols(text);
+    for (const ScanSteps steps : kEverySteps)
+      ASSERT_EQ(doReplace(text, steps), expected) << "input: " << text << ", " << stepsName(steps);
   }
 }
 
@@ -88,10 +100,12 @@ TEST(DoReplace, AgreesWithTheRestartingLoopOnLongerRandomTexts) {
     const std::size_t count = rng() % 400;
     for (std::size_t i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
     const std::string expected = model::replaceSymbols(text);
-    ASSERT_EQ(doReplace(text), expected) << "input: " << text;
-    const CheckedShortening checked = doReplaceCheckingUtf8(text);
-    ASSERT_EQ(checked.firstInvalid, text.size());
-    ASSERT_EQ(checked.text.view(), expected) << "input: " << text;
+    for (const ScanSteps steps : kEverySteps) {
+      ASSERT_EQ(doReplace(text, steps), expected) << "input: " << text << ", " << stepsName(steps);
+      const CheckedShortening checked = doReplaceCheckingUtf8(text, steps);
+      ASSERT_EQ(checked.firstInvalid, text.size());
+      ASSERT_EQ(checked.text.view(), expected) << "input: " << text << ", " << stepsName(steps);
+    }
   }
 }
 
@@ -130,12 +144,14 @@ TEST(DoReplaceCheckingUtf8, SlicesAndTheirBoundaries) {
         const std::string where = "boundary " + std::to_string(boundary) + " shift " + std::to_string(shift);
         const std::string expected = model::replaceSymbols(text);
         const std::size_t bad = model::findInvalidUtf8(text);
-        const CheckedShortening checked = doReplaceCheckingUtf8(text);
-        ASSERT_EQ(checked.firstInvalid, bad) << where;
-        if (bad == text.size()) {
-          ASSERT_EQ(checked.text.view(), expected) << where;
+        for (const ScanSteps steps : kEverySteps) {
+          const CheckedShortening checked = doReplaceCheckingUtf8(text, steps);
+          ASSERT_EQ(checked.firstInvalid, bad) << where << ", " << stepsName(steps);
+          if (bad == text.size()) {
+            ASSERT_EQ(checked.text.view(), expected) << where << ", " << stepsName(steps);
+          }
+          ASSERT_EQ(doReplace(text, steps), expected) << where << ", " << stepsName(steps);
         }
-        ASSERT_EQ(doReplace(text), expected) << where;
       }
     }
   }
@@ -165,12 +181,15 @@ TEST(DoReplaceCheckingUtf8, LargeTexts) {
                       {"megabyte symbols", megabyteSymbols}};
   for (const Row& r : rows) {
     const std::string expected = model::replaceSymbolsLeftToRight(r.text);
-    const CheckedShortening checked = doReplaceCheckingUtf8(r.text);
-    EXPECT_EQ(checked.firstInvalid, r.text.size()) << r.what;
-    EXPECT_TRUE(checked.text.view() == expected) << r.what;
     std::string broken = r.text;
     broken[broken.size() * 3 / 4] = '\xFF';
-    EXPECT_EQ(doReplaceCheckingUtf8(broken).firstInvalid, broken.size() * 3 / 4) << r.what;
+    for (const ScanSteps steps : kEverySteps) {
+      const CheckedShortening checked = doReplaceCheckingUtf8(r.text, steps);
+      EXPECT_EQ(checked.firstInvalid, r.text.size()) << r.what << ", " << stepsName(steps);
+      EXPECT_TRUE(checked.text.view() == expected) << r.what << ", " << stepsName(steps);
+      EXPECT_EQ(doReplaceCheckingUtf8(broken, steps).firstInvalid, broken.size() * 3 / 4)
+          << r.what << ", " << stepsName(steps);
+    }
   }
 }
 

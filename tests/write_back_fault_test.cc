@@ -3,7 +3,9 @@
 // below stands between the round trip and the system: it can fail the Nth
 // call of its kind with a given error, interrupt it, or shorten a write.
 // After every fault the file must hold either its old bytes or the whole new
-// text, never a mix, and the message must say which.
+// text, never a mix, and the message must say which: also when the file was
+// mapped rather than read, so that the write-back overwrites the bytes the
+// original is read from.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/mapped_file.h"
 #include "common/text_file.h"
 #include "tests/process_support.h"
 
@@ -169,6 +172,22 @@ struct Outcome {
   bool heldAfter = false;  // signals still held when writeTextFile returned
 };
 
+// How the write-back is given its text: whole, as pieces of the text read,
+// or built in a buffer of its own over the file mapped.
+enum class Shape { whole, pieces, mapped };
+
+const char* shapeName(Shape shape) {
+  switch (shape) {
+    case Shape::whole:
+      return "whole";
+    case Shape::pieces:
+      return "in pieces";
+    case Shape::mapped:
+      return "over the file mapped";
+  }
+  return "?";
+}
+
 // `text` cut into pieces of the given sizes in turn, the last one taking
 // what is left.
 std::vector<std::string_view> piecesOf(std::string_view text, const std::vector<std::size_t>& sizes) {
@@ -182,25 +201,40 @@ std::vector<std::string_view> piecesOf(std::string_view text, const std::vector<
 }
 
 // Reads the file at `path` as a run does, then writes `text` over it with
-// the plan armed; with `pieceSizes`, as pieces of those sizes. Signals held
+// the plan armed; as pieces of `pieceSizes` for Shape::pieces. Signals held
 // by the write-back are released only after the outcome is taken, as a run
 // releases them after its report.
-Outcome writeBack(const std::string& path, const std::string& text,
-                  const std::vector<std::size_t>& pieceSizes = {}) {
+Outcome writeBack(const std::string& path, const std::string& text, Shape shape = Shape::whole,
+                  const std::vector<std::size_t>& pieceSizes = {1, 700, 3000}) {
   Outcome outcome;
   ReadFile file;
-  const std::string original(readTextFile(path, file));
   SignalHold signals;
-  plan.armed = true;
-  try {
-    if (pieceSizes.empty()) {
-      writeTextFile(path, text, original, file, signals);
-    } else {
-      writeTextFile(path, piecesOf(text, pieceSizes), original, file, signals);
+  if (shape == Shape::mapped) {
+    const TextBuffer original = readTextFile(path, file, Utf8Check::onRead, ReadMode::mapped);
+    EXPECT_TRUE(original.isMappedFile()) << path << " was read, not mapped";
+    TextBuffer built(text.size());
+    std::memcpy(built.data(), text.data(), text.size());
+    built.resize(text.size());
+    plan.armed = true;
+    try {
+      writeBuiltText(path, built, original, file, signals);
+    } catch (const Failure& f) {
+      outcome.failed = true;
+      outcome.message = f.message;
     }
-  } catch (const Failure& f) {
-    outcome.failed = true;
-    outcome.message = f.message;
+  } else {
+    const std::string original(readTextFile(path, file));
+    plan.armed = true;
+    try {
+      if (shape == Shape::whole) {
+        writeTextFile(path, text, original, file, signals);
+      } else {
+        writeTextFile(path, piecesOf(text, pieceSizes), original, file, signals);
+      }
+    } catch (const Failure& f) {
+      outcome.failed = true;
+      outcome.message = f.message;
+    }
   }
   plan.armed = false;
   outcome.heldAfter = signals.held;
@@ -242,7 +276,7 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
     for (const int nth : {1, 2, 3}) {
       for (const int error : {ENOSPC, EIO, EDQUOT, EFBIG}) {
         for (const std::string* text : {&longer, &shorter}) {
-          for (const bool asPieces : {false, true}) {
+          for (const Shape shape : {Shape::whole, Shape::pieces, Shape::mapped}) {
             writeFile(path, original);
             plan = FaultPlan{};
             plan.kind = kind;
@@ -251,10 +285,8 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
             plan.writeLimit = 4096;  // several write calls per text
             const std::string context = std::string(callName(kind)) + " #" + std::to_string(nth) +
                                         " fails with " + std::strerror(error) + ", new text of " +
-                                        std::to_string(text->size()) + (asPieces ? " in pieces" : "");
-            const Outcome outcome =
-                writeBack(dir.file("sym.txt"), *text,
-                          asPieces ? std::vector<std::size_t>{1, 700, 3000} : std::vector<std::size_t>{});
+                                        std::to_string(text->size()) + " " + shapeName(shape);
+            const Outcome outcome = writeBack(dir.file("sym.txt"), *text, shape);
             if (outcome.failed) {
               EXPECT_NE(outcome.message.find(std::strerror(error)), std::string::npos) << context;
               EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
@@ -290,16 +322,19 @@ TEST_F(WriteBackFault, ShortWritesAndInterruptionsComplete) {
       {Call::ftruncate, EINTR, 0}, {Call::fallocate, EOPNOTSUPP, 0},  // a file system without reservations
   };
   for (const Row& row : rows) {
-    writeFile(path, original);
-    plan = FaultPlan{};
-    plan.kind = row.kind;
-    plan.nth = row.error == 0 ? 0 : 1;
-    plan.error = row.error;
-    plan.writeLimit = row.writeLimit;
-    const std::string context = std::string(callName(row.kind)) + " limit " + std::to_string(row.writeLimit);
-    const Outcome outcome = writeBack(path, text);
-    EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
-    expectFileHolds(text, context);
+    for (const Shape shape : {Shape::whole, Shape::mapped}) {
+      writeFile(path, original);
+      plan = FaultPlan{};
+      plan.kind = row.kind;
+      plan.nth = row.error == 0 ? 0 : 1;
+      plan.error = row.error;
+      plan.writeLimit = row.writeLimit;
+      const std::string context = std::string(callName(row.kind)) + " limit " +
+                                  std::to_string(row.writeLimit) + " " + shapeName(shape);
+      const Outcome outcome = writeBack(path, text, shape);
+      EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
+      expectFileHolds(text, context);
+    }
   }
 }
 
@@ -318,11 +353,89 @@ TEST_F(WriteBackFault, PiecesReachTheFileInOrder) {
       plan.writeLimit = limit;
       const std::string context =
           "pieces of " + std::to_string(sizes[0]) + "..., write limit " + std::to_string(limit);
-      const Outcome outcome = writeBack(path, text, sizes);
+      const Outcome outcome = writeBack(path, text, Shape::pieces, sizes);
       EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
       expectFileHolds(text, context);
     }
   }
+}
+
+TEST_F(WriteBackFault, AMappedFileGetsEveryChunkBackAfterAFailure) {
+  // Over a mapped file the write-back goes in chunks of 256 KiB, each one's
+  // original bytes kept in the new text's buffer once it is written; the
+  // original's bytes past the new length are kept there before anything is
+  // written. A failure at any chunk, at the cut to length or at the close
+  // must find them all, also when those bytes run to megabytes.
+  const std::size_t chunk = std::size_t{256} * 1024;
+  const std::string originals[] = {pattern(3 * chunk + 5000, 'L'), pattern(std::size_t{9} << 20, 'M')};
+  const std::string texts[] = {pattern(4 * chunk + 77, 'g'), pattern(3 * chunk + 5000, 'e'),
+                               pattern(chunk + 1, 's'), pattern(100, 't')};
+  struct Row {
+    Call kind;
+    int nth;
+  };
+  const Row rows[] = {{Call::write, 1},     {Call::write, 2}, {Call::write, 3},
+                      {Call::write, 4},     {Call::write, 5}, {Call::write, 9},
+                      {Call::ftruncate, 1}, {Call::close, 1}, {Call::fallocate, 1}};
+  for (const std::string& large : originals) {
+    for (const std::string& text : texts) {
+      for (const Row& row : rows) {
+        writeFile(path, large);
+        plan = FaultPlan{};
+        plan.kind = row.kind;
+        plan.nth = row.nth;
+        plan.error = EIO;
+        plan.writeLimit = chunk / 2 + 3;  // each chunk in two calls, the second short of the first
+        const std::string context = std::string(callName(row.kind)) + " #" + std::to_string(row.nth) +
+                                    " fails, new text of " + std::to_string(text.size()) + " over " +
+                                    std::to_string(large.size());
+        const Outcome outcome = writeBack(path, text, Shape::mapped);
+        if (outcome.failed) {
+          EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+              << context << ": " << outcome.message;
+          expectFileHolds(large, context);
+        } else {
+          EXPECT_LT(plan.seen[row.kind], row.nth) << context;
+          expectFileHolds(text, context);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(WriteBackFault, AFileCutShortWhileMappedIsLeftAsTheOtherProgramLeftIt) {
+  // Another program cuts the file while the run reads it through its
+  // mapping: the pages past the new end would raise SIGBUS. The run reads
+  // zeros there instead, and refuses to write.
+  const std::string large = pattern(5 * 4096 + 100, 'c');
+  for (const std::size_t cutTo : {std::size_t{0}, std::size_t{4096}, std::size_t{3 * 4096 + 5}}) {
+    writeFile(path, large);
+    ReadFile file;
+    const TextBuffer mapped = readTextFile(path, file, Utf8Check::onRead, ReadMode::mapped);
+    ASSERT_TRUE(mapped.isMappedFile());
+    EXPECT_FALSE(mappedFileLostPages());
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cutTo)), 0);
+    std::size_t zeros = 0;
+    for (const char c : mapped.view()) zeros += c == '\0' ? 1u : 0u;
+    EXPECT_EQ(zeros, large.size() - cutTo) << "cut to " << cutTo;
+    EXPECT_TRUE(mappedFileLostPages());
+    TextBuffer built(10);
+    std::memcpy(built.data(), "new text\n", 9);
+    built.resize(9);
+    SignalHold signals;
+    std::string message;
+    try {
+      writeBuiltText(path, built, mapped, file, signals);
+    } catch (const Failure& f) {
+      message = f.message;
+    }
+    EXPECT_NE(message.find("was cut short by another program while it was being read; it was left as that "
+                           "program left it"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(readFile(path) == large.substr(0, cutTo)) << "cut to " << cutTo;
+  }
+  EXPECT_FALSE(mappedFileLostPages()) << "a new mapping starts with no page lost";
 }
 
 TEST_F(WriteBackFault, AFileThatCannotBeRestoredIsReportedAsDamaged) {
@@ -333,19 +446,21 @@ TEST_F(WriteBackFault, AFileThatCannotBeRestoredIsReportedAsDamaged) {
   // The restore's writes fail as well; the close after the write-back and
   // the restore's own close both fail.
   for (const Row row : {Row{Call::write, 2}, Row{Call::close, 1}}) {
-    writeFile(path, original);
-    plan = FaultPlan{};
-    plan.kind = row.kind;
-    plan.nth = row.nth;
-    plan.fromNthOn = true;
-    plan.error = EIO;
-    plan.writeLimit = 4096;
-    const Outcome outcome = writeBack(path, pattern(14000, 'd'));
-    ASSERT_TRUE(outcome.failed) << callName(row.kind);
-    EXPECT_NE(outcome.message.find("may be damaged: it should hold the 10000 bytes it had when read"),
-              std::string::npos)
-        << callName(row.kind) << ": " << outcome.message;
-    EXPECT_EQ(outcome.message.find("left as it was"), std::string::npos) << outcome.message;
+    for (const Shape shape : {Shape::whole, Shape::mapped}) {
+      writeFile(path, original);
+      plan = FaultPlan{};
+      plan.kind = row.kind;
+      plan.nth = row.nth;
+      plan.fromNthOn = true;
+      plan.error = EIO;
+      plan.writeLimit = 4096;
+      const Outcome outcome = writeBack(path, pattern(14000, 'd'), shape);
+      ASSERT_TRUE(outcome.failed) << callName(row.kind) << " " << shapeName(shape);
+      EXPECT_NE(outcome.message.find("may be damaged: it should hold the 10000 bytes it had when read"),
+                std::string::npos)
+          << callName(row.kind) << ": " << outcome.message;
+      EXPECT_EQ(outcome.message.find("left as it was"), std::string::npos) << outcome.message;
+    }
   }
 }
 
@@ -364,16 +479,21 @@ TEST_F(WriteBackFault, MemoryRunningOutAfterAFailedWriteStillPutsTheFileBack) {
   plan.onCall = [](Call kind) {
     if (kind == Call::write && plan.seen[Call::write] == 1) allocationsFail = true;
   };
-  bool outOfMemory = false;
-  try {
-    (void)writeBack(path, pattern(14000, 'm'));
-  } catch (const std::bad_alloc&) {
-    outOfMemory = true;
+  const FaultPlan armed = plan;
+  for (const Shape shape : {Shape::whole, Shape::mapped}) {
+    writeFile(path, original);
+    plan = armed;
+    bool outOfMemory = false;
+    try {
+      (void)writeBack(path, pattern(14000, 'm'), shape);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+    allocationsFail = false;
+    plan = FaultPlan{};
+    EXPECT_TRUE(outOfMemory) << "memory never ran out: the test no longer tries what it says";
+    expectFileHolds(original, std::string("a failed write, then no memory, ") + shapeName(shape));
   }
-  allocationsFail = false;
-  plan = FaultPlan{};
-  EXPECT_TRUE(outOfMemory) << "memory never ran out: the test no longer tries what it says";
-  expectFileHolds(original, "a failed write, then no memory");
 }
 
 TEST_F(WriteBackFault, APathThatNamesAnotherFileAfterAFailedCloseIsNotWrittenTo) {
@@ -407,20 +527,23 @@ TEST_F(WriteBackFault, ARealFileSizeLimitIsAnOrdinaryFailure) {
   };
   const Row rows[] = {{14000, 12000}, {9000, 4096}, {9000, 0}};
   for (const Row& row : rows) {
-    writeFile(path, original);
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit limited = old;
-    limited.rlim_cur = row.limit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const Outcome outcome = writeBack(path, pattern(row.textSize, 'f'));
-    setrlimit(RLIMIT_FSIZE, &old);
-    const std::string context = std::to_string(row.textSize) + " bytes, limit " + std::to_string(row.limit);
-    EXPECT_TRUE(outcome.failed) << context;
-    EXPECT_NE(outcome.message.find("File too large; the file was left as it was"), std::string::npos)
-        << context << ": " << outcome.message;
-    EXPECT_NE(outcome.message.find("ulimit -f"), std::string::npos) << outcome.message;
-    expectFileHolds(original, context);
+    for (const Shape shape : {Shape::whole, Shape::mapped}) {
+      writeFile(path, original);
+      struct rlimit old {};
+      getrlimit(RLIMIT_FSIZE, &old);
+      struct rlimit limited = old;
+      limited.rlim_cur = row.limit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+      const Outcome outcome = writeBack(path, pattern(row.textSize, 'f'), shape);
+      setrlimit(RLIMIT_FSIZE, &old);
+      const std::string context = std::to_string(row.textSize) + " bytes, limit " +
+                                  std::to_string(row.limit) + " " + shapeName(shape);
+      EXPECT_TRUE(outcome.failed) << context;
+      EXPECT_NE(outcome.message.find("File too large; the file was left as it was"), std::string::npos)
+          << context << ": " << outcome.message;
+      EXPECT_NE(outcome.message.find("ulimit -f"), std::string::npos) << outcome.message;
+      expectFileHolds(original, context);
+    }
   }
 }
 
@@ -542,14 +665,19 @@ TEST_F(WriteBackFault, AFileThatCannotBeOpenedIsLeftAlone) {
 }
 
 TEST_F(WriteBackFault, ReadingIgnoresAWrongReportedSize) {
+  // A file that is to be mapped is read instead when it does not hold
+  // exactly the size reported: a mapping of that size would show zeros, or
+  // fault, past the real end, or miss bytes before it.
   for (const off_t size : {off_t{0}, off_t{1}, off_t{9999}, off_t{10001}, off_t{1} << 20}) {
-    plan = FaultPlan{};
-    plan.fakeSize = size;
-    plan.armed = true;
-    ReadFile file;
-    const std::string text(readTextFile(path, file));
-    plan.armed = false;
-    EXPECT_TRUE(text == original) << "reported size " << size;
+    for (const ReadMode mode : {ReadMode::read, ReadMode::mapped}) {
+      plan = FaultPlan{};
+      plan.fakeSize = size;
+      plan.armed = true;
+      ReadFile file;
+      const std::string text(readTextFile(path, file, Utf8Check::onRead, mode));
+      plan.armed = false;
+      EXPECT_TRUE(text == original) << "reported size " << size;
+    }
   }
 }
 
