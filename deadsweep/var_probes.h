@@ -87,6 +87,13 @@ struct VarProbes {
     return after == CandidateState::kFar ? far.at(position) : position + after;
   }
 
+  // Whether the probe `c` of a candidate at `position`, made before a cut
+  // [s, e), read only bytes the cut leaves as they were, all after it or
+  // all before it: a probe of the same candidate after the cut says the same.
+  bool unchangedBy(std::size_t s, std::size_t e, std::size_t position, const CandidateState& c) const {
+    return c.probe() != Probe::none && (position >= e || decidedAt(position, c) < s);
+  }
+
   // A cut was made: the remembered paths may cross it.
   void forgetPaths();
 
