@@ -1,7 +1,8 @@
 // The candidates' flat structures against plain models: the packed state of
 // one candidate field by field, the blocks of entries against an ordered map
-// of the same entries, and the probes' spans, kept up as probes come, go and
-// are walked again, against the spans counted anew from every entry.
+// of the same entries (also as one cut after another takes a block's
+// front), and the probes' spans, kept up as probes come, go and are walked
+// again, against the spans counted anew from every entry.
 #include "deadsweep/candidate_index.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,24 @@ TEST(PositionBlocks, AgreesWithAnOrderedMap) {
     blocks.finishAppending();
     expectSame(blocks, model, rng, size);
     for (int step = 0; step < 80; ++step) {
-      if (rng() % 2 == 0) {
+      const auto what = rng() % 3;
+      if (what == 2) {
+        // As a walk over one statement after another cuts: from an entry
+        // on, a few bytes, and an entry or two put back right after them,
+        // into the room the erase left at the front of a block.
+        const auto first = model.lower_bound(rng() % size);
+        if (first == model.end()) continue;
+        const std::size_t from = first->first;
+        const std::size_t to = std::min(size, from + 1 + rng() % 24);
+        blocks.eraseRange(from, to, [](const Blocks::Entry&) {});
+        model.erase(model.lower_bound(from), model.lower_bound(to));
+        for (std::size_t k = rng() % 3; k > 0; --k) {
+          const std::size_t p = std::min(size - 1, to + rng() % 16);
+          if (model.count(p) != 0) continue;
+          blocks.insert(p, static_cast<int>(p));
+          model[p] = static_cast<int>(p);
+        }
+      } else if (what == 0) {
         const std::size_t from = rng() % size;
         const std::size_t to = std::min(size, from + rng() % (rng() % 4 == 0 ? 3000 : 40));
         std::vector<std::pair<std::size_t, int>> seen;
