@@ -21,13 +21,7 @@ void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c,
 }
 
 void SweepState::noteGone(const CandidateIndex::Entry& e) {
-  const CandidateState& c = e.state;
-  // Where the name would end were its keyword and name one live run: a
-  // candidate that comes back with its name ending there in one run stands
-  // on the same live bytes, since a cut only takes bytes away.
-  const std::size_t length = names.name(c.name).size();
-  gone[index(c.kind())].push_back(
-      {e.position, e.position + prefixOf(c.kind()).size() + length, length, c, false});
+  gone[index(e.state.kind())].push_back({e.position, e.state, false});
 }
 
 void SweepState::forgetCandidate(const Gone& g) {
@@ -44,15 +38,16 @@ SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_
   // A candidate whose keyword and name stand in one run of the text, where a
   // candidate of the same kind and name length stood before the cut, with
   // its name ending at the same place were it one run too, has that one's
-  // name: those bytes were live then as well, and are the same.
+  // name: those bytes were live then as well, since a cut only takes bytes
+  // away, and are the same.
   const std::size_t length = c.nameEnd - c.nameBegin;
   if (nameEnd - nameBegin != length) return nullptr;
   std::vector<Gone>& g = gone[index(kind)];
   const auto it = std::lower_bound(g.begin(), g.end(), position,
                                    [](const Gone& x, std::size_t p) { return x.position < p; });
-  if (it == g.end() || it->position != position || it->nameEnd != nameEnd || it->length != length) {
-    return nullptr;
-  }
+  if (it == g.end() || it->position != position) return nullptr;
+  const std::size_t wasLength = names.name(it->state.name).size();
+  if (wasLength != length || position + prefixOf(kind).size() + wasLength != nameEnd) return nullptr;
   return &*it;
 }
 

@@ -55,8 +55,6 @@ struct SweepState {
   // their probes where the cut left the bytes they read as they were.
   struct Gone {
     std::size_t position;
-    std::size_t nameEnd;
-    std::size_t length;  // of the name
     CandidateState state;
     bool back;  // it came back as it was
   };

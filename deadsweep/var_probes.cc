@@ -9,6 +9,19 @@
 namespace sweep {
 
 std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
+  // While no cut is made (the first count probes every declaring token),
+  // most probes decide a few bytes on, before any quote: those bytes are
+  // read straight from the text. A quote first, or no stop, takes the walk.
+  if (live.dead.empty()) {
+    const std::size_t end = std::min(live.size(), from + kQuickBytes);
+    for (std::size_t p = from; p < end; ++p) {
+      const auto b = static_cast<unsigned char>(live.text[p]);
+      if (b == kSemicolon) return {Probe::noEffect, p};
+      if (b == kOpeningParenthesis) return {Probe::effect, p};
+      if (b == kLineFeed) return {Probe::fails, p};
+      if (isQuote(b)) break;
+    }
+  }
   visited.clear();
   QuoteTracker quotes;
   Probe result = Probe::noEffect;

@@ -120,6 +120,7 @@ struct VarProbes {
     std::size_t decidedAt;
   };
   std::unordered_map<std::size_t, Memo> memo;
+  static constexpr std::size_t kQuickBytes = 64;  // read straight from the text before the walk
   static constexpr std::size_t kMemoFrom = 512;
   static constexpr std::size_t kMemoEvery = 64;  // bytes between the quotes kept of one path
   static constexpr std::size_t kMemoMost =
