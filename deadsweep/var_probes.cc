@@ -2,11 +2,22 @@
 #include "deadsweep/var_probes.h"
 
 #include <algorithm>
+#include <array>
 
 #include "deadsweep/character_rules.h"
 #include "deadsweep/scans.h"
 
 namespace sweep {
+namespace {
+
+// The bytes at which a probe outside quotes stops or opens a quote.
+constexpr std::array<bool, 256> kStopsOrQuotes = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char b : kProbeStops) table[b] = true;
+  return table;
+}();
+
+}  // namespace
 
 std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
   // While no cut is made (the first count probes every declaring token),
@@ -14,12 +25,13 @@ std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
   // read straight from the text. A quote first, or no stop, takes the walk.
   if (live.dead.empty()) {
     const std::size_t end = std::min(live.size(), from + kQuickBytes);
-    for (std::size_t p = from; p < end; ++p) {
+    std::size_t p = from;
+    while (p < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[p])]) ++p;
+    if (p < end) {
       const auto b = static_cast<unsigned char>(live.text[p]);
       if (b == kSemicolon) return {Probe::noEffect, p};
       if (b == kOpeningParenthesis) return {Probe::effect, p};
       if (b == kLineFeed) return {Probe::fails, p};
-      if (isQuote(b)) break;
     }
   }
   visited.clear();
@@ -85,6 +97,7 @@ void VarProbes::forgetPaths() {
 }
 
 void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {
+  if (dirtyBlocks.empty()) return;
   std::sort(dirtyBlocks.begin(), dirtyBlocks.end());
   dirtyBlocks.erase(std::unique(dirtyBlocks.begin(), dirtyBlocks.end()), dirtyBlocks.end());
   for (const std::size_t block : dirtyBlocks) refreshBlock(vars, block);
@@ -104,6 +117,7 @@ void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
 void VarProbes::reprobeAcross(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars,
                               NameIndex& names, std::vector<std::uint32_t>& touched) {
   refreshBlocks(vars);
+  if (windowStart == 0) return;  // no probe stands before the window
   reaching.clear();
   spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
   for (const std::size_t block : reaching) {
