@@ -112,20 +112,27 @@ void SweepState::cut(std::size_t s, std::size_t e) {
       if (was != nullptr && c.token && probes.unchangedBy(s, e, position, was->state)) {
         state.setProbe(was->state.probe(), was->state.decidedAfter());
       }
-      if (was != nullptr && state.bits == was->state.bits) {
-        // The same candidate as before, in every count it takes part in.
-        was->back = true;
-        candidates.of(kind).insert(position, state);
-        continue;
-      }
-      addCandidate(kind, position, state, names.states[id], false);
+      // The same candidate as before, in every count it takes part in?
+      const bool asItWas = was != nullptr && state.bits == was->state.bits;
+      if (asItWas) was->back = true;
+      coming.push_back({position, state, asItWas});
     }
   }
+  // What goes is forgotten before what comes is entered: a name that stood
+  // in one place and comes to stand in another keeps one place.
   for (const std::vector<Gone>& g : gone) {
     for (const Gone& x : g) {
       if (!x.back) forgetCandidate(x);
     }
   }
+  for (const Coming& c : coming) {
+    if (c.asItWas) {
+      candidates.of(c.state.kind()).insert(c.position, c.state);
+    } else {
+      addCandidate(c.state.kind(), c.position, c.state, names.states[c.state.name], false);
+    }
+  }
+  coming.clear();
   // A name first met at the seam: its tokens were not counted before. The
   // first time, every word of the live text is counted, and kept counted.
   if (!newNames.empty()) {

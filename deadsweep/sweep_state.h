@@ -59,6 +59,12 @@ struct SweepState {
     bool back;  // it came back as it was
   };
   std::vector<Gone> gone[2];
+  struct Coming {  // a candidate of the window as the cut leaves it
+    std::size_t position;
+    CandidateState state;
+    bool asItWas;  // the same as the one that went from there
+  };
+  std::vector<Coming> coming;
   Gone* goneAt(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
                const Candidate& c);
 
