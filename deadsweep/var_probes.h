@@ -49,6 +49,7 @@ struct ProbeSpans {
   // search goes up from `lastBlock`, looking into a subtree to its left only
   // where one of them reaches.
   void blocksReaching(std::size_t at, std::size_t lastBlock, std::vector<std::size_t>& out) const {
+    if (maxDecided[1] < at) return;  // no probe anywhere reaches
     const std::size_t first = out.size();
     std::size_t i = leaves + lastBlock;
     if (maxDecided[i] >= at) out.push_back(lastBlock);
