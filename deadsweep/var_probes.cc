@@ -22,23 +22,24 @@ constexpr std::array<bool, 256> kStopsOrQuotes = [] {
 std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
   // While no cut is made (the first count probes every declaring token),
   // most probes decide a few bytes on, before any quote: those bytes are
-  // read straight from the text. A quote first, or no stop, takes the walk.
+  // read straight from the text. The walk goes on from a quote, or from
+  // where that read ends: no quote opened before.
+  std::size_t start = from;
   if (live.dead.empty()) {
     const std::size_t end = std::min(live.size(), from + kQuickBytes);
-    std::size_t p = from;
-    while (p < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[p])]) ++p;
-    if (p < end) {
-      const auto b = static_cast<unsigned char>(live.text[p]);
-      if (b == kSemicolon) return {Probe::noEffect, p};
-      if (b == kOpeningParenthesis) return {Probe::effect, p};
-      if (b == kLineFeed) return {Probe::fails, p};
+    while (start < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[start])]) ++start;
+    if (start < end) {
+      const auto b = static_cast<unsigned char>(live.text[start]);
+      if (b == kSemicolon) return {Probe::noEffect, start};
+      if (b == kOpeningParenthesis) return {Probe::effect, start};
+      if (b == kLineFeed) return {Probe::fails, start};
     }
   }
   visited.clear();
   QuoteTracker quotes;
   Probe result = Probe::noEffect;
   std::size_t decidedAt = live.size();
-  for (LiveCursor c(live, from); !c.done(); c.advance()) {
+  for (LiveCursor c(live, start); !c.done(); c.advance()) {
     skipToWhatMatters(c, quotes, kProbeStops);
     if (c.done()) break;
     const unsigned char b = c.byte();
