@@ -1,7 +1,9 @@
 // The candidates' flat structures against plain models: the packed state of
 // one candidate field by field, the blocks of entries against an ordered map
-// of the same entries, and the probes' spans, kept up as probes come, go and
-// are walked again, against the spans counted anew from every entry.
+// of the same entries (also as one cut after another takes a block's
+// front), the probes' spans' tree against a plain list of spans, and the
+// spans kept up as probes come, go and are walked again, against the spans
+// counted anew from every entry.
 #include "deadsweep/candidate_index.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +84,24 @@ TEST(PositionBlocks, AgreesWithAnOrderedMap) {
     blocks.finishAppending();
     expectSame(blocks, model, rng, size);
     for (int step = 0; step < 80; ++step) {
-      if (rng() % 2 == 0) {
+      const auto what = rng() % 3;
+      if (what == 2) {
+        // As a walk over one statement after another cuts: from an entry
+        // on, a few bytes, and an entry or two put back right after them,
+        // into the room the erase left at the front of a block.
+        const auto first = model.lower_bound(rng() % size);
+        if (first == model.end()) continue;
+        const std::size_t from = first->first;
+        const std::size_t to = std::min(size, from + 1 + rng() % 24);
+        blocks.eraseRange(from, to, [](const Blocks::Entry&) {});
+        model.erase(model.lower_bound(from), model.lower_bound(to));
+        for (std::size_t k = rng() % 3; k > 0; --k) {
+          const std::size_t p = std::min(size - 1, to + rng() % 16);
+          if (model.count(p) != 0) continue;
+          blocks.insert(p, static_cast<int>(p));
+          model[p] = static_cast<int>(p);
+        }
+      } else if (what == 0) {
         const std::size_t from = rng() % size;
         const std::size_t to = std::min(size, from + rng() % (rng() % 4 == 0 ? 3000 : 40));
         std::vector<std::pair<std::size_t, int>> seen;
@@ -116,6 +135,36 @@ TEST(PositionBlocks, PositionsPastFourGibibytesComeBackWhole) {
                                      gib4 + block, 3 * gib4 + 12345, 7 * gib4 - 1}) {
     const Blocks::Stored stored{static_cast<std::uint32_t>(position), 0};
     EXPECT_EQ(Blocks::positionOf(Blocks::blockOf(position), stored), position);
+  }
+}
+
+// The spans' tree against a plain list of each block's span: after random
+// changes, the blocks up to a last one that reach a place are those whose
+// span reaches it, in order.
+TEST(ProbeSpans, BlocksReachingAgreeWithEveryBlockLookedAt) {
+  std::mt19937_64 rng(13);
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t size = 1 + rng() % (std::size_t{40} << ProbeSpans::kBlockBits);
+    ProbeSpans spans(size);
+    std::vector<std::size_t> model((size >> ProbeSpans::kBlockBits) + 1, 0);
+    for (int step = 0; step < 200; ++step) {
+      const std::size_t block = rng() % model.size();
+      // A span is 0 (no probe) or a place after its block's start.
+      const std::size_t value =
+          rng() % 4 == 0 ? 0 : (block << ProbeSpans::kBlockBits) + 1 + rng() % (size + 1);
+      spans.set(block, value);
+      model[block] = value;
+      const std::size_t at = 1 + rng() % (size + 1);
+      const std::size_t last = rng() % model.size();
+      std::vector<std::size_t> found;
+      spans.blocksReaching(at, last, found);
+      std::vector<std::size_t> expected;
+      for (std::size_t b = 0; b <= last; ++b) {
+        if (model[b] >= at) expected.push_back(b);
+      }
+      ASSERT_EQ(found, expected) << "round " << round << " step " << step;
+      ASSERT_EQ(spans.of(block), value);
+    }
   }
 }
 

@@ -30,7 +30,55 @@ struct PositionBlocks {
     std::size_t position;
     State state;
   };
-  std::vector<std::vector<Stored>> blocks;
+  // One block's entries in order, slots[head] on. The walks mostly cut at
+  // the front of what is left (a file of `var a=1;` loses its first
+  // statement at every cut, and the next statement's candidate comes back
+  // where it stood), so the room that an erase at the front leaves is kept
+  // and an insert near the front takes it: a change moves the entries on
+  // its shorter side, not the rest of the block.
+  struct Block {
+    using iterator = typename std::vector<Stored>::iterator;
+    using const_iterator = typename std::vector<Stored>::const_iterator;
+    std::vector<Stored> slots;
+    std::size_t head = 0;
+
+    iterator begin() { return slots.begin() + static_cast<std::ptrdiff_t>(head); }
+    iterator end() { return slots.end(); }
+    const_iterator begin() const { return slots.begin() + static_cast<std::ptrdiff_t>(head); }
+    const_iterator end() const { return slots.end(); }
+    std::size_t size() const { return slots.size() - head; }
+    bool empty() const { return head == slots.size(); }
+    Stored& operator[](std::size_t i) { return slots[head + i]; }
+    const Stored& operator[](std::size_t i) const { return slots[head + i]; }
+
+    // Drops the entries of [first, last).
+    void erase(iterator first, iterator last) {
+      if (first == last) return;
+      if (first == begin() && last == end()) {
+        // A block wholly cut: its room goes too.
+        std::vector<Stored>().swap(slots);
+        head = 0;
+        return;
+      }
+      if (first - begin() < end() - last) {
+        std::move_backward(begin(), first, last);
+        head += static_cast<std::size_t>(last - first);
+      } else {
+        slots.erase(first, last);
+      }
+    }
+    // Puts `s` right before `at`.
+    void insert(iterator at, const Stored& s) {
+      if (head > 0 && at - begin() <= end() - at) {
+        const iterator to = std::move(begin(), at, begin() - 1);
+        *to = s;
+        --head;
+      } else {
+        slots.insert(at, s);
+      }
+    }
+  };
+  std::vector<Block> blocks;
 
   // For positions below `textSize`.
   explicit PositionBlocks(std::size_t textSize) : blocks((textSize >> kBlockBits) + 1) {}
@@ -42,21 +90,27 @@ struct PositionBlocks {
     return ((block << kBlockBits) & kHigh) | s.low;
   }
 
-  // The state of the entry at `position`, or null.
+  // The state of the entry at `position`, or null. A walk asks mostly for
+  // the first entry that is left of a block.
   State* find(std::size_t position) {
-    std::vector<Stored>& block = blocks[blockOf(position)];
+    Block& block = blocks[blockOf(position)];
+    if (block.empty()) return nullptr;
+    if (block[0].low == lowOf(position)) return &block[0].state;
     const auto it = lowerBound(block, position);
     return it != block.end() && it->low == lowOf(position) ? &it->state : nullptr;
   }
 
-  // Puts an entry at a position that holds none; at the end of its block
-  // (where they all go while a text is first scanned) in constant time.
+  // Puts an entry at a position that holds none; at either end of its block
+  // in constant time.
   void insert(std::size_t position, const State& state) {
-    std::vector<Stored>& block = blocks[blockOf(position)];
-    if (block.empty() || block.back().low < lowOf(position)) {
-      block.push_back({lowOf(position), state});
+    Block& block = blocks[blockOf(position)];
+    const Stored s{lowOf(position), state};
+    if (block.empty() || block.slots.back().low < s.low) {
+      block.slots.push_back(s);
+    } else if (block.head > 0 && s.low < block[0].low) {
+      block.slots[--block.head] = s;
     } else {
-      block.insert(lowerBound(block, position), Stored{lowOf(position), state});
+      block.insert(lowerBound(block, position), s);
     }
   }
 
@@ -71,9 +125,9 @@ struct PositionBlocks {
   }
   void finishAppending() {
     if (pending.empty()) return;
-    std::vector<Stored>& block = blocks[pendingBlock];
-    block.reserve(block.size() + pending.size());
-    block.insert(block.end(), pending.begin(), pending.end());
+    std::vector<Stored>& slots = blocks[pendingBlock].slots;
+    slots.reserve(slots.size() + pending.size());
+    slots.insert(slots.end(), pending.begin(), pending.end());
     pending.clear();
   }
 
@@ -82,7 +136,8 @@ struct PositionBlocks {
   void eraseRange(std::size_t from, std::size_t to, F&& f) {
     if (from >= to) return;
     for (std::size_t b = blockOf(from); b <= blockOf(to - 1) && b < blocks.size(); ++b) {
-      std::vector<Stored>& block = blocks[b];
+      Block& block = blocks[b];
+      if (block.empty()) continue;
       const auto first = lowerBound(block, std::max(from, b << kBlockBits));
       auto last = first;
       for (; last != block.end() && positionOf(b, *last) < to; ++last)
@@ -97,7 +152,7 @@ struct PositionBlocks {
 
   static std::uint32_t lowOf(std::size_t position) { return static_cast<std::uint32_t>(position); }
   // The first entry of `block` at or after `position`, which lies in it.
-  static typename std::vector<Stored>::iterator lowerBound(std::vector<Stored>& block, std::size_t position) {
+  static typename Block::iterator lowerBound(Block& block, std::size_t position) {
     return std::lower_bound(block.begin(), block.end(), lowOf(position),
                             [](const Stored& s, std::uint32_t low) { return s.low < low; });
   }

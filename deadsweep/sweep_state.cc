@@ -9,43 +9,46 @@ namespace sweep {
 void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c, NameState& n,
                               bool firstScan) {
   if (c.token() && kind == Kind::vars) {
-    probes.probe(position, c, n);
+    if (c.probe() == Probe::none) {
+      probes.probe(position, c, n);
+    } else {
+      VarProbes::addCounts(n, c.probe(), 1);
+    }
     if (!firstScan) probes.entered(position, c);
   }
   candidates.enter(kind, position, c, n, firstScan);
   if (!firstScan) touched.push_back(c.name);
 }
 
-void SweepState::forgetCandidate(const CandidateIndex::Entry& e) {
-  const CandidateState& c = e.state;
-  // Where the name would end were its keyword and name one live run: a
-  // candidate that comes back with its name ending there in one run stands
-  // on the same live bytes, since a cut only takes bytes away.
-  const std::size_t length = names.name(c.name).size();
-  gone[index(c.kind())].push_back(
-      {e.position, e.position + prefixOf(c.kind()).size() + length, length, c.name});
+void SweepState::noteGone(const CandidateIndex::Entry& e) {
+  gone[index(e.state.kind())].push_back({e.position, e.state, false});
+}
+
+void SweepState::forgetCandidate(const Gone& g) {
+  const CandidateState& c = g.state;
   NameState& n = names.states[c.name];
-  CandidateIndex::forget(e, n);
+  CandidateIndex::forget({g.position, c}, n);
   VarProbes::addCounts(n, c.probe(), -1);
-  probes.dropped(e.position, c);
+  probes.dropped(g.position, c);
   touched.push_back(c.name);
 }
 
-std::uint32_t SweepState::nameOfGone(Kind kind, std::size_t position, std::size_t nameEnd,
-                                     std::size_t nameBegin, const Candidate& c) const {
+SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_t nameEnd,
+                                     std::size_t nameBegin, const Candidate& c) {
   // A candidate whose keyword and name stand in one run of the text, where a
   // candidate of the same kind and name length stood before the cut, with
   // its name ending at the same place were it one run too, has that one's
-  // name: those bytes were live then as well, and are the same.
+  // name: those bytes were live then as well, since a cut only takes bytes
+  // away, and are the same.
   const std::size_t length = c.nameEnd - c.nameBegin;
-  if (nameEnd - nameBegin != length) return NameTable::kMissing;
-  const std::vector<Gone>& g = gone[index(kind)];
+  if (nameEnd - nameBegin != length) return nullptr;
+  std::vector<Gone>& g = gone[index(kind)];
   const auto it = std::lower_bound(g.begin(), g.end(), position,
                                    [](const Gone& x, std::size_t p) { return x.position < p; });
-  if (it == g.end() || it->position != position || it->nameEnd != nameEnd || it->length != length) {
-    return NameTable::kMissing;
-  }
-  return it->name;
+  if (it == g.end() || it->position != position) return nullptr;
+  const std::size_t wasLength = names.name(it->state.name).size();
+  if (wasLength != length || position + prefixOf(kind).size() + wasLength != nameEnd) return nullptr;
+  return &*it;
 }
 
 // The order matters: the window and what goes are read from the live text
@@ -75,7 +78,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   for (const auto& [begin, end] : window.stretches) {
     for (const Kind kind : kKinds) {
       candidates.of(kind).eraseRange(begin, end,
-                                     [&](const CandidateIndex::Entry& taken) { forgetCandidate(taken); });
+                                     [&](const CandidateIndex::Entry& taken) { noteGone(taken); });
     }
   }
 
@@ -99,7 +102,8 @@ void SweepState::cut(std::size_t s, std::size_t e) {
     for (const Candidate& c : window.found[index(kind)]) {
       const std::size_t position = after.positionOf(c.begin);
       const std::size_t nameEnd = after.positionOf(c.nameEnd - 1) + 1;
-      std::uint32_t id = nameOfGone(kind, position, nameEnd, after.positionOf(c.nameBegin), c);
+      Gone* was = goneAt(kind, position, nameEnd, after.positionOf(c.nameBegin), c);
+      std::uint32_t id = was != nullptr ? was->state.name : NameTable::kMissing;
       if (id == NameTable::kMissing) {
         bool added = false;
         id = names.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
@@ -108,11 +112,32 @@ void SweepState::cut(std::size_t s, std::size_t e) {
           if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
         }
       }
-      addCandidate(kind, position, CandidateState::of(kind, id, c.declaration, c.token), names.states[id],
-                   false);
+      CandidateState state = CandidateState::of(kind, id, c.declaration, c.token);
+      if (was != nullptr && c.token && probes.unchangedBy(s, e, position, was->state)) {
+        state.setProbe(was->state.probe(), was->state.decidedAfter());
+      }
+      // The same candidate as before, in every count it takes part in?
+      const bool asItWas = was != nullptr && state.bits == was->state.bits;
+      if (asItWas) was->back = true;
+      coming.push_back({position, state, asItWas});
       askedFor = askedFor || (late.waitsToBeCounted(id) && (!walking || (c.declaration && kind == *walking)));
     }
   }
+  // What goes is forgotten before what comes is entered: a name that stood
+  // in one place and comes to stand in another keeps one place.
+  for (const std::vector<Gone>& g : gone) {
+    for (const Gone& x : g) {
+      if (!x.back) forgetCandidate(x);
+    }
+  }
+  for (const Coming& c : coming) {
+    if (c.asItWas) {
+      candidates.of(c.state.kind()).insert(c.position, c.state);
+    } else {
+      addCandidate(c.state.kind(), c.position, c.state, names.states[c.state.name], false);
+    }
+  }
+  coming.clear();
   // Counted once all that comes is entered; from then on the count of every
   // word is kept, since the walks may ask again after any cut.
   if (askedFor) late.countAll(names, live, tokenPlaces, true);

@@ -60,24 +60,33 @@ struct SweepState {
   std::optional<Kind> walking;
   LateNames late;  // names first met at a seam, and what counts them
   // The candidates of the window that went, per kind, in order: most come
-  // back where they were, and keep their names' ids without a look-up.
+  // back where they were, and keep their names' ids without a look-up, and
+  // their probes where the cut left the bytes they read as they were.
   struct Gone {
     std::size_t position;
-    std::size_t nameEnd;
-    std::size_t length;  // of the name
-    std::uint32_t name;
+    CandidateState state;
+    bool back;  // it came back as it was
   };
   std::vector<Gone> gone[2];
-  std::uint32_t nameOfGone(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
-                           const Candidate& c) const;
+  struct Coming {  // a candidate of the window as the cut leaves it
+    std::size_t position;
+    CandidateState state;
+    bool asItWas;  // the same as the one that went from there
+  };
+  std::vector<Coming> coming;
+  Gone* goneAt(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
+               const Candidate& c);
 
   // Enters a candidate of `kind`, `n` being the state of its name in
-  // whichever index holds it, and probes it if it is a declaring var token.
+  // whichever index holds it, and probes it if it is a declaring var token
+  // (unless `c` comes with its probe, kept from before the cut).
   // In the first scan (`firstScan`) candidates come in order of position,
   // and nothing is marked for a look later: the scan's end looks at all.
   void addCandidate(Kind kind, std::size_t position, CandidateState c, NameState& n, bool firstScan);
-  // What a candidate that goes took part in; the caller drops it.
-  void forgetCandidate(const CandidateIndex::Entry& e);
+  // A candidate of the window that goes, maybe to come back; and what one
+  // that does not come back took part in.
+  void noteGone(const CandidateIndex::Entry& e);
+  void forgetCandidate(const Gone& g);
 
   // The first count, on one thread or two (first_count.cc).
   void countWholeText();

@@ -102,6 +102,71 @@ bool cutAtRandom(SweepState& sweep, std::mt19937_64& rng) {
   return true;
 }
 
+// What the sweep holds of its candidates and their names against what a
+// sweep made anew over the live bytes holds: each candidate's flags and
+// probe (its result and the byte that decided it), and per name its
+// declaring tokens, its probes' effects and failures and where its
+// candidates and declarations stand. Most candidates of a window come back
+// as they were and keep what they had: this is where that must agree.
+std::string candidateDifferences(SweepState& sweep) {
+  const std::string bytes = sweep.live.liveBytes();
+  const std::vector<std::size_t> at = model::livePositions(sweep.live);
+  LiveText freshText(bytes);
+  SweepState fresh(freshText);
+  std::string out;
+  const auto place = [](std::size_t p) { return std::to_string(p); };
+  for (const Kind kind : kKinds) {
+    const std::size_t k = index(kind);
+    CandidateIndex::Blocks& blocks = fresh.candidates.of(kind);
+    for (std::size_t b = 0; b < blocks.blocks.size(); ++b) {
+      for (const CandidateIndex::Blocks::Stored& stored : blocks.blocks[b]) {
+        const std::size_t p = CandidateIndex::Blocks::positionOf(b, stored);
+        const CandidateState& want = stored.state;
+        const CandidateState* have = sweep.candidates.of(kind).find(at[p]);
+        if (have == nullptr) {
+          out += "no candidate at " + place(at[p]) + "; ";
+          continue;
+        }
+        if (have->declaration() != want.declaration() || have->token() != want.token() ||
+            have->probe() != want.probe()) {
+          out += "candidate at " + place(at[p]) + " has other flags or probe; ";
+        } else if (want.probe() != Probe::none &&
+                   sweep.probes.decidedAt(at[p], *have) != at[fresh.probes.decidedAt(p, want)]) {
+          out += "probe at " + place(at[p]) + " decided elsewhere; ";
+        }
+      }
+    }
+    for (std::uint32_t id = 0; id < sweep.names.size(); ++id) {
+      NameState& n = sweep.names.states[id];
+      const std::uint32_t freshId = fresh.names.ids.find(sweep.names.name(id));
+      const std::string name(sweep.names.name(id));
+      if (freshId == NameTable::kMissing) {
+        if (n.declaring[k] != 0 || !n.candidates[k].empty() || !n.declarations[k].empty() ||
+            (kind == Kind::vars && (n.effects != 0 || n.failures != 0))) {
+          out += name + " has what no candidate of it gives; ";
+        }
+        continue;
+      }
+      NameState& want = fresh.names.states[freshId];
+      if (n.declaring[k] != want.declaring[k] || n.effects != want.effects || n.failures != want.failures) {
+        out += "counts of " + name + " differ; ";
+      }
+      std::vector<std::size_t> wantAll = fresh.candidates.allCandidates(want, kind, freshId);
+      for (std::size_t& p : wantAll) p = at[p];
+      if (sweep.candidates.allCandidates(n, kind, id) != wantAll)
+        out += "candidates of " + name + " differ; ";
+      if (n.declarations[k].empty() != want.declarations[k].empty()) {
+        out += "declarations of " + name + " differ; ";
+      } else if (!want.declarations[k].empty() &&
+                 sweep.candidates.firstDeclaration(n, kind, id) !=
+                     at[fresh.candidates.firstDeclaration(want, kind, freshId)]) {
+        out += "first declaration of " + name + " differs; ";
+      }
+    }
+  }
+  return out;
+}
+
 TEST(SweepState, CountsAgreeWithAWholeCountOnRandomCuts) {
   RandomJavaScript gen(23);
   std::mt19937_64 rng(29);
@@ -114,7 +179,7 @@ TEST(SweepState, CountsAgreeWithAWholeCountOnRandomCuts) {
     std::string wrong = differences(sweep);
     ASSERT_EQ(wrong, "") << "first count of [" << text << "]";
     for (int cuts = 0; cuts < 12 && cutAtRandom(sweep, rng); ++cuts) {
-      wrong = differences(sweep);
+      wrong = differences(sweep) + candidateDifferences(sweep);
       ASSERT_EQ(wrong, "") << "round " << round << " text [" << text << "] cut " << cuts << " live ["
                            << live.liveBytes() << "]";
     }

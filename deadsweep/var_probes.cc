@@ -2,18 +2,44 @@
 #include "deadsweep/var_probes.h"
 
 #include <algorithm>
+#include <array>
 
 #include "deadsweep/character_rules.h"
 #include "deadsweep/scans.h"
 
 namespace sweep {
+namespace {
+
+// The bytes at which a probe outside quotes stops or opens a quote.
+constexpr std::array<bool, 256> kStopsOrQuotes = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char b : kProbeStops) table[b] = true;
+  return table;
+}();
+
+}  // namespace
 
 std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
+  // While no cut is made (the first count probes every declaring token),
+  // most probes decide a few bytes on, before any quote: those bytes are
+  // read straight from the text. The walk goes on from a quote, or from
+  // where that read ends: no quote opened before.
+  std::size_t start = from;
+  if (live.dead.empty()) {
+    const std::size_t end = std::min(live.size(), from + kQuickBytes);
+    while (start < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[start])]) ++start;
+    if (start < end) {
+      const auto b = static_cast<unsigned char>(live.text[start]);
+      if (b == kSemicolon) return {Probe::noEffect, start};
+      if (b == kOpeningParenthesis) return {Probe::effect, start};
+      if (b == kLineFeed) return {Probe::fails, start};
+    }
+  }
   visited.clear();
   QuoteTracker quotes;
   Probe result = Probe::noEffect;
   std::size_t decidedAt = live.size();
-  for (LiveCursor c(live, from); !c.done(); c.advance()) {
+  for (LiveCursor c(live, start); !c.done(); c.advance()) {
     skipToWhatMatters(c, quotes, kProbeStops);
     if (c.done()) break;
     const unsigned char b = c.byte();
@@ -72,6 +98,7 @@ void VarProbes::forgetPaths() {
 }
 
 void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {
+  if (dirtyBlocks.empty()) return;
   std::sort(dirtyBlocks.begin(), dirtyBlocks.end());
   dirtyBlocks.erase(std::unique(dirtyBlocks.begin(), dirtyBlocks.end()), dirtyBlocks.end());
   for (const std::size_t block : dirtyBlocks) refreshBlock(vars, block);
@@ -91,6 +118,7 @@ void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
 void VarProbes::reprobeAcross(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars,
                               NameIndex& names, std::vector<std::uint32_t>& touched) {
   refreshBlocks(vars);
+  if (windowStart == 0) return;  // no probe stands before the window
   reaching.clear();
   spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
   for (const std::size_t block : reaching) {

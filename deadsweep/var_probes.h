@@ -7,6 +7,7 @@
 // probes whose path reached its seam.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -36,24 +37,38 @@ struct ProbeSpans {
   void set(std::size_t block, std::size_t value) {
     std::size_t i = leaves + block;
     maxDecided[i] = value;
-    for (i /= 2; i > 0; i /= 2) maxDecided[i] = std::max(maxDecided[2 * i], maxDecided[2 * i + 1]);
+    // Above a node that keeps its value, every node keeps its value.
+    for (i /= 2; i > 0; i /= 2) {
+      const std::size_t max = std::max(maxDecided[2 * i], maxDecided[2 * i + 1]);
+      if (maxDecided[i] == max) break;
+      maxDecided[i] = max;
+    }
   }
-  // Blocks up to `lastBlock` holding a probe decided at or after `at`.
+  // Blocks up to `lastBlock` holding a probe decided at or after `at` (> 0),
+  // in order. The few that reach a seam mostly lie right before it: the
+  // search goes up from `lastBlock`, looking into a subtree to its left only
+  // where one of them reaches.
   void blocksReaching(std::size_t at, std::size_t lastBlock, std::vector<std::size_t>& out) const {
-    collect(1, 0, leaves, at, lastBlock, out);
+    if (maxDecided[1] < at) return;  // no probe anywhere reaches
+    const std::size_t first = out.size();
+    std::size_t i = leaves + lastBlock;
+    if (maxDecided[i] >= at) out.push_back(lastBlock);
+    for (; i > 1; i /= 2) {
+      if ((i & 1) != 0 && maxDecided[i - 1] >= at) collect(i - 1, at, out);
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
   }
 
  private:
-  void collect(std::size_t node, std::size_t lo, std::size_t hi, std::size_t at, std::size_t lastBlock,
-               std::vector<std::size_t>& out) const {
-    if (lo > lastBlock || maxDecided[node] < at) return;  // `at` > 0: no probe below reads as 0
-    if (hi - lo == 1) {
-      out.push_back(lo);
+  // The blocks under `node` (whose maximum reaches `at`) that reach `at`.
+  void collect(std::size_t node, std::size_t at, std::vector<std::size_t>& out) const {
+    if (node >= leaves) {
+      out.push_back(node - leaves);
       return;
     }
-    const std::size_t mid = (lo + hi) / 2;
-    collect(2 * node, lo, mid, at, lastBlock, out);
-    collect(2 * node + 1, mid, hi, at, lastBlock, out);
+    for (const std::size_t child : {2 * node, 2 * node + 1}) {
+      if (maxDecided[child] >= at) collect(child, at, out);
+    }
   }
 };
 
@@ -87,6 +102,13 @@ struct VarProbes {
     return after == CandidateState::kFar ? far.at(position) : position + after;
   }
 
+  // Whether the probe `c` of a candidate at `position`, made before a cut
+  // [s, e), read only bytes the cut leaves as they were, all after it or
+  // all before it: a probe of the same candidate after the cut says the same.
+  bool unchangedBy(std::size_t s, std::size_t e, std::size_t position, const CandidateState& c) const {
+    return c.probe() != Probe::none && (position >= e || decidedAt(position, c) < s);
+  }
+
   // A cut was made: the remembered paths may cross it.
   void forgetPaths();
 
@@ -113,6 +135,7 @@ struct VarProbes {
     std::size_t decidedAt;
   };
   std::unordered_map<std::size_t, Memo> memo;
+  static constexpr std::size_t kQuickBytes = 64;  // read straight from the text before the walk
   static constexpr std::size_t kMemoFrom = 512;
   static constexpr std::size_t kMemoEvery = 64;  // bytes between the quotes kept of one path
   static constexpr std::size_t kMemoMost =
