@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -436,6 +437,42 @@ TEST_F(WriteBackFault, AFileCutShortWhileMappedIsLeftAsTheOtherProgramLeftIt) {
     EXPECT_TRUE(readFile(path) == large.substr(0, cutTo)) << "cut to " << cutTo;
   }
   EXPECT_FALSE(mappedFileLostPages()) << "a new mapping starts with no page lost";
+}
+
+TEST_F(WriteBackFault, AFileCutShortDuringTheMappedWriteBackIsStillWrittenWhole) {
+  // Another program cuts the file once the first chunk is in it, before the
+  // next chunk's original bytes are kept. Signals are held by then, so a
+  // fault on the mapping would not reach the guard: it would end the run
+  // with the file half new, half cut. The run must instead write its whole
+  // text, as it would over a file it read, or say the file may be damaged.
+  static std::string target;
+  target = path;
+  const std::size_t chunk = std::size_t{256} * 1024;
+  const std::string large = pattern(3 * chunk + 5000, 'K');
+  for (const std::size_t textSize : {4 * chunk + 77, 2 * chunk + 9}) {
+    const std::string text = pattern(textSize, 'w');
+    writeFile(path, large);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      plan = FaultPlan{};
+      plan.onCall = [](Call kind) {
+        if (kind == Call::write && plan.seen[Call::write] == 1) (void)truncate(target.c_str(), 4096);
+      };
+      const Outcome outcome = writeBack(path, text, Shape::mapped);
+      const bool damagedSaid = outcome.message.find("may be damaged") != std::string::npos;
+      _exit(!outcome.failed ? 0 : damagedSaid ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string context = "new text of " + std::to_string(textSize);
+    ASSERT_TRUE(WIFEXITED(status)) << context << ": the run ended by signal "
+                                   << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?")
+                                   << " in the middle of its write-back";
+    EXPECT_NE(WEXITSTATUS(status), 4) << context << ": a failure that does not say the file may be damaged";
+    if (WEXITSTATUS(status) == 0) expectFileHolds(text, context);
+  }
 }
 
 TEST_F(WriteBackFault, AFileThatCannotBeRestoredIsReportedAsDamaged) {
