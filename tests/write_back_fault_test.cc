@@ -27,6 +27,7 @@
 #include "common/failure.h"
 #include "common/mapped_file.h"
 #include "common/text_file.h"
+#include "common/utf8.h"
 #include "tests/process_support.h"
 
 extern "C" {
@@ -437,6 +438,29 @@ TEST_F(WriteBackFault, AFileCutShortWhileMappedIsLeftAsTheOtherProgramLeftIt) {
     EXPECT_TRUE(readFile(path) == large.substr(0, cutTo)) << "cut to " << cutTo;
   }
   EXPECT_FALSE(mappedFileLostPages()) << "a new mapping starts with no page lost";
+}
+
+TEST_F(WriteBackFault, ACharacterCutInTwoByAnotherProgramIsNoInvalidText) {
+  // Another program cuts the mapped file in the middle of a character: the
+  // zeros read past the cut make the text look invalid. The run must say
+  // that the file was cut short, not that it was not UTF-8 and unchanged.
+  const std::string text = std::string(4095, 'a') + "\xC3\xA9" + std::string(5000, 'b');
+  writeFile(path, text);
+  ReadFile file;
+  const TextBuffer mapped = readTextFile(path, file, Utf8Check::byPasses, ReadMode::mapped);
+  ASSERT_TRUE(mapped.isMappedFile());
+  ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+  const std::size_t bad = findInvalidUtf8(mapped);
+  ASSERT_EQ(bad, 4095u) << "the cut no longer breaks the character: the test tries nothing";
+  std::string message;
+  try {
+    failInvalidText(path, mapped, bad);
+  } catch (const Failure& f) {
+    message = f.message;
+  }
+  EXPECT_NE(message.find("was cut short by another program while it was being read"), std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("not valid UTF-8"), std::string::npos) << message;
 }
 
 TEST_F(WriteBackFault, AFileCutShortDuringTheMappedWriteBackIsStillWrittenWhole) {
