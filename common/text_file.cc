@@ -418,7 +418,23 @@ TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check
   return text;
 }
 
+namespace {
+
+// A mapped file that lost pages to another program's cut shows zeros from
+// there on: whatever the run found in them, the file changed under it.
+void failIfCutWhileMapped(const std::string& path) {
+  if (!mappedFileLostPages()) return;
+  throw Failure(FailureKind::fileError,
+                "'" + path +
+                    "' was cut short by another program while it was being read; it was left as that "
+                    "program left it, and this run's result was not written: run again on the new content");
+}
+
+}  // namespace
+
 void failInvalidText(const std::string& path, std::string_view text, std::size_t bad) {
+  // Zeros where a page was cut off can break a character that was whole.
+  failIfCutWhileMapped(path);
   const LineColumn place = lineColumnAt(text, bad);
   throw Failure(FailureKind::invalidText,
                 path + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
@@ -606,12 +622,7 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
     writeTextFile(path, text.view(), original.view(), file, signals);
     return;
   }
-  if (mappedFileLostPages()) {
-    throw Failure(FailureKind::fileError,
-                  "'" + path +
-                      "' was cut short by another program while it was being read; it was left as that "
-                      "program left it, and this run's result was not written: run again on the new content");
-  }
+  failIfCutWhileMapped(path);
   // Room taken before the open, as above: the scratch, and in `text` the
   // original's length.
   text.reserve(original.size());
