@@ -37,12 +37,13 @@ int __real_ftruncate(int fd, off_t length);
 int __real_close(int fd);
 int __real_fstat(int fd, struct stat* info);
 int __real_open(const char* path, int flags, ...);
+ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
 }
 
 namespace sweep::testing {
 namespace {
 
-enum class Call { write, fallocate, ftruncate, close, fstat, open };
+enum class Call { write, fallocate, ftruncate, close, fstat, open, pread };
 
 // The plan for the calls made while a fault is armed. Only this test
 // program has it; the product has no switch of its own.
@@ -132,6 +133,10 @@ int __wrap_open(const char* path, int flags, ...) {
   if (shouldFail(Call::open)) return -1;
   return __real_open(path, flags, mode);
 }
+ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (shouldFail(Call::pread)) return -1;
+  return __real_pread(fd, buffer, count, offset);
+}
 int __wrap_fstat(int fd, struct stat* info) {
   if (shouldFail(Call::fstat)) return -1;
   const int result = __real_fstat(fd, info);
@@ -157,6 +162,8 @@ const char* callName(Call c) {
       return "open";
     case Call::fstat:
       return "fstat";
+    case Call::pread:
+      return "pread";
   }
   return "?";
 }
@@ -367,7 +374,8 @@ TEST_F(WriteBackFault, AMappedFileGetsEveryChunkBackAfterAFailure) {
   // original bytes kept in the new text's buffer once it is written; the
   // original's bytes past the new length are kept there before anything is
   // written. A failure at any chunk, at the cut to length or at the close
-  // must find them all, also when those bytes run to megabytes.
+  // must find them all, also when those bytes run to megabytes; so must a
+  // failure to read a chunk's original bytes aside.
   const std::size_t chunk = std::size_t{256} * 1024;
   const std::string originals[] = {pattern(3 * chunk + 5000, 'L'), pattern(std::size_t{9} << 20, 'M')};
   const std::string texts[] = {pattern(4 * chunk + 77, 'g'), pattern(3 * chunk + 5000, 'e'),
@@ -376,9 +384,10 @@ TEST_F(WriteBackFault, AMappedFileGetsEveryChunkBackAfterAFailure) {
     Call kind;
     int nth;
   };
-  const Row rows[] = {{Call::write, 1},     {Call::write, 2}, {Call::write, 3},
-                      {Call::write, 4},     {Call::write, 5}, {Call::write, 9},
-                      {Call::ftruncate, 1}, {Call::close, 1}, {Call::fallocate, 1}};
+  const Row rows[] = {
+      {Call::write, 1},     {Call::write, 2}, {Call::write, 3},     {Call::write, 4},
+      {Call::write, 5},     {Call::write, 9}, {Call::ftruncate, 1}, {Call::close, 1},
+      {Call::fallocate, 1}, {Call::pread, 1}, {Call::pread, 3}};  // a chunk's original bytes unreadable
   for (const std::string& large : originals) {
     for (const std::string& text : texts) {
       for (const Row& row : rows) {
