@@ -418,7 +418,23 @@ TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check
   return text;
 }
 
+namespace {
+
+// A mapped file that lost pages to another program's cut shows zeros from
+// there on: whatever the run found in them, the file changed under it.
+void failIfCutWhileMapped(const std::string& path) {
+  if (!mappedFileLostPages()) return;
+  throw Failure(FailureKind::fileError,
+                "'" + path +
+                    "' was cut short by another program while it was being read; it was left as that "
+                    "program left it, and this run's result was not written: run again on the new content");
+}
+
+}  // namespace
+
 void failInvalidText(const std::string& path, std::string_view text, std::size_t bad) {
+  // Zeros where a page was cut off can break a character that was whole.
+  failIfCutWhileMapped(path);
   const LineColumn place = lineColumnAt(text, bad);
   throw Failure(FailureKind::invalidText,
                 path + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
@@ -523,22 +539,52 @@ void keepTail(char* text, std::size_t size, std::string_view mapped) {
   }
 }
 
+// Reads the `n` bytes at offset `at` of the file open as `fd` into `to`.
+// Returns 0, the error number, or -1 when the file ends before them.
+int readAt(int fd, char* to, std::size_t n, std::size_t at) {
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, to, n, static_cast<off_t>(at));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return -1;
+    const auto taken = static_cast<std::size_t>(got);
+    to += taken;
+    at += taken;
+    n -= taken;
+  }
+  return 0;
+}
+
 // The write-back of `text` (`size` bytes, then the original's bytes past
 // them as keepTail left them) over a file that `mapped` shows. Each chunk's
-// original bytes go to `scratch` (kBuffer bytes) before the chunk is written
-// and into `text` over it right after, whether or not the write took it
-// all. `kept` says which of the original's bytes `text` holds. The pages of
-// the mapping that are copied are given back. Returns 0 or the error number
-// of the step that failed.
-int overwriteFromMapping(int fd, std::size_t oldSize, char* text, std::size_t size, std::string_view mapped,
-                         char* scratch, Progress& progress, Kept& kept) {
+// original bytes are read through `readFd` into `scratch` (kBuffer bytes)
+// before the chunk is written and go into `text` over it right after,
+// whether or not the write took it all. They are read, not copied from the
+// mapping: signals are held now, so a page that another program cut from
+// the file would end the run by SIGBUS in the middle of its writes. A read
+// that fails stops the write-back before the chunk is touched, with all it
+// overwrote kept; one that finds the file ending early (another program cut
+// it meanwhile, so neither its original nor this run's earlier chunks are
+// all there) stops it with `cutMeanwhile` set. `kept` says which of the
+// original's bytes `text` holds. The pages of the mapping are given back as
+// their chunks are written. Returns 0 or the error number of the step that
+// failed.
+int overwriteFromMapping(int fd, int readFd, std::size_t oldSize, char* text, std::size_t size,
+                         std::string_view mapped, char* scratch, Progress& progress, Kept& kept,
+                         bool& cutMeanwhile) {
   if (size > oldSize) {
     if (int error = reserve(fd, size, progress)) return error;
   }
   for (std::size_t at = 0; at < size;) {
     const std::size_t chunk = std::min(kBuffer, size - at);
     const std::size_t saved = at < mapped.size() ? std::min(chunk, mapped.size() - at) : 0;
-    if (saved > 0) std::memcpy(scratch, mapped.data() + at, saved);
+    if (saved > 0) {
+      const int failed = readAt(readFd, scratch, saved, at);
+      cutMeanwhile = failed < 0;
+      if (failed != 0) return cutMeanwhile ? 0 : failed;
+    }
     const int error = writeCounted(fd, std::string_view(text + at, chunk), progress);
     if (saved > 0) {
       std::memcpy(text + at, scratch, saved);
@@ -576,12 +622,7 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
     writeTextFile(path, text.view(), original.view(), file, signals);
     return;
   }
-  if (mappedFileLostPages()) {
-    throw Failure(FailureKind::fileError,
-                  "'" + path +
-                      "' was cut short by another program while it was being read; it was left as that "
-                      "program left it, and this run's result was not written: run again on the new content");
-  }
+  failIfCutWhileMapped(path);
   // Room taken before the open, as above: the scratch, and in `text` the
   // original's length.
   text.reserve(original.size());
@@ -590,8 +631,19 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
   const WriteTarget target = openForWriteBack(path, file, signals);
   Progress progress;
   Kept kept{{}, original.size()};
-  const int error = overwriteFromMapping(target.fd, target.oldSize, text.data(), text.size(), original.view(),
-                                         scratch.data(), progress, kept);
+  bool cutMeanwhile = false;
+  const int error = overwriteFromMapping(target.fd, file.fd, target.oldSize, text.data(), text.size(),
+                                         original.view(), scratch.data(), progress, kept, cutMeanwhile);
+  if (cutMeanwhile) {
+    // No restore: the bytes the other program cut are known to nobody, and
+    // putting back the rest would only mix the two once more.
+    ::close(target.fd);
+    throw Failure(FailureKind::fileError,
+                  "'" + path +
+                      "' was cut short by another program while this run wrote it back; the file may be "
+                      "damaged: it holds part of this run's result and what that program left: restore it "
+                      "from a copy and run again once that program is done");
+  }
   finishWriteBack(path, target, error, progress, kept, file, signals);
 }
 

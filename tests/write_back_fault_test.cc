@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "common/failure.h"
 #include "common/mapped_file.h"
 #include "common/text_file.h"
+#include "common/utf8.h"
 #include "tests/process_support.h"
 
 extern "C" {
@@ -35,12 +37,13 @@ int __real_ftruncate(int fd, off_t length);
 int __real_close(int fd);
 int __real_fstat(int fd, struct stat* info);
 int __real_open(const char* path, int flags, ...);
+ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
 }
 
 namespace sweep::testing {
 namespace {
 
-enum class Call { write, fallocate, ftruncate, close, fstat, open };
+enum class Call { write, fallocate, ftruncate, close, fstat, open, pread };
 
 // The plan for the calls made while a fault is armed. Only this test
 // program has it; the product has no switch of its own.
@@ -130,6 +133,10 @@ int __wrap_open(const char* path, int flags, ...) {
   if (shouldFail(Call::open)) return -1;
   return __real_open(path, flags, mode);
 }
+ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (shouldFail(Call::pread)) return -1;
+  return __real_pread(fd, buffer, count, offset);
+}
 int __wrap_fstat(int fd, struct stat* info) {
   if (shouldFail(Call::fstat)) return -1;
   const int result = __real_fstat(fd, info);
@@ -155,6 +162,8 @@ const char* callName(Call c) {
       return "open";
     case Call::fstat:
       return "fstat";
+    case Call::pread:
+      return "pread";
   }
   return "?";
 }
@@ -365,7 +374,8 @@ TEST_F(WriteBackFault, AMappedFileGetsEveryChunkBackAfterAFailure) {
   // original bytes kept in the new text's buffer once it is written; the
   // original's bytes past the new length are kept there before anything is
   // written. A failure at any chunk, at the cut to length or at the close
-  // must find them all, also when those bytes run to megabytes.
+  // must find them all, also when those bytes run to megabytes; so must a
+  // failure to read a chunk's original bytes aside.
   const std::size_t chunk = std::size_t{256} * 1024;
   const std::string originals[] = {pattern(3 * chunk + 5000, 'L'), pattern(std::size_t{9} << 20, 'M')};
   const std::string texts[] = {pattern(4 * chunk + 77, 'g'), pattern(3 * chunk + 5000, 'e'),
@@ -374,9 +384,10 @@ TEST_F(WriteBackFault, AMappedFileGetsEveryChunkBackAfterAFailure) {
     Call kind;
     int nth;
   };
-  const Row rows[] = {{Call::write, 1},     {Call::write, 2}, {Call::write, 3},
-                      {Call::write, 4},     {Call::write, 5}, {Call::write, 9},
-                      {Call::ftruncate, 1}, {Call::close, 1}, {Call::fallocate, 1}};
+  const Row rows[] = {
+      {Call::write, 1},     {Call::write, 2}, {Call::write, 3},     {Call::write, 4},
+      {Call::write, 5},     {Call::write, 9}, {Call::ftruncate, 1}, {Call::close, 1},
+      {Call::fallocate, 1}, {Call::pread, 1}, {Call::pread, 3}};  // a chunk's original bytes unreadable
   for (const std::string& large : originals) {
     for (const std::string& text : texts) {
       for (const Row& row : rows) {
@@ -436,6 +447,65 @@ TEST_F(WriteBackFault, AFileCutShortWhileMappedIsLeftAsTheOtherProgramLeftIt) {
     EXPECT_TRUE(readFile(path) == large.substr(0, cutTo)) << "cut to " << cutTo;
   }
   EXPECT_FALSE(mappedFileLostPages()) << "a new mapping starts with no page lost";
+}
+
+TEST_F(WriteBackFault, ACharacterCutInTwoByAnotherProgramIsNoInvalidText) {
+  // Another program cuts the mapped file in the middle of a character: the
+  // zeros read past the cut make the text look invalid. The run must say
+  // that the file was cut short, not that it was not UTF-8 and unchanged.
+  const std::string text = std::string(4095, 'a') + "\xC3\xA9" + std::string(5000, 'b');
+  writeFile(path, text);
+  ReadFile file;
+  const TextBuffer mapped = readTextFile(path, file, Utf8Check::byPasses, ReadMode::mapped);
+  ASSERT_TRUE(mapped.isMappedFile());
+  ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+  const std::size_t bad = findInvalidUtf8(mapped);
+  ASSERT_EQ(bad, 4095u) << "the cut no longer breaks the character: the test tries nothing";
+  std::string message;
+  try {
+    failInvalidText(path, mapped, bad);
+  } catch (const Failure& f) {
+    message = f.message;
+  }
+  EXPECT_NE(message.find("was cut short by another program while it was being read"), std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("not valid UTF-8"), std::string::npos) << message;
+}
+
+TEST_F(WriteBackFault, AFileCutShortDuringTheMappedWriteBackIsStillWrittenWhole) {
+  // Another program cuts the file once the first chunk is in it, before the
+  // next chunk's original bytes are kept. Signals are held by then, so a
+  // fault on the mapping would not reach the guard: it would end the run
+  // with the file half new, half cut. The run must instead write its whole
+  // text, as it would over a file it read, or say the file may be damaged.
+  static std::string target;
+  target = path;
+  const std::size_t chunk = std::size_t{256} * 1024;
+  const std::string large = pattern(3 * chunk + 5000, 'K');
+  for (const std::size_t textSize : {4 * chunk + 77, 2 * chunk + 9}) {
+    const std::string text = pattern(textSize, 'w');
+    writeFile(path, large);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      plan = FaultPlan{};
+      plan.onCall = [](Call kind) {
+        if (kind == Call::write && plan.seen[Call::write] == 1) (void)truncate(target.c_str(), 4096);
+      };
+      const Outcome outcome = writeBack(path, text, Shape::mapped);
+      const bool damagedSaid = outcome.message.find("may be damaged") != std::string::npos;
+      _exit(!outcome.failed ? 0 : damagedSaid ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string context = "new text of " + std::to_string(textSize);
+    ASSERT_TRUE(WIFEXITED(status)) << context << ": the run ended by signal "
+                                   << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?")
+                                   << " in the middle of its write-back";
+    EXPECT_NE(WEXITSTATUS(status), 4) << context << ": a failure that does not say the file may be damaged";
+    if (WEXITSTATUS(status) == 0) expectFileHolds(text, context);
+  }
 }
 
 TEST_F(WriteBackFault, AFileThatCannotBeRestoredIsReportedAsDamaged) {
