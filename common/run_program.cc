@@ -171,8 +171,16 @@ int runRoad(std::string_view programName, int argc, char** argv, Utf8Check check
     }
   } catch (const std::bad_alloc&) {
     status = 1;
-    writeReport(programName, "out of memory while working on '" + path +
-                                 "'; the file was not changed: free memory or raise the limit and run again");
+    // Signals are held from the open for writing on: memory that ran out
+    // from there (making the message of a failed write-back) leaves the file
+    // in a state this run can no longer tell, so it is not called unchanged.
+    writeReport(programName,
+                signals.held
+                    ? "out of memory while writing '" + path +
+                          "' back; the file may be damaged: compare it with a copy, free memory and "
+                          "run again"
+                    : "out of memory while working on '" + path +
+                          "'; the file was not changed: free memory or raise the limit and run again");
   }
   // Report lines are delivered at the end, after a success and a failure
   // alike, and before a signal held since the write-back acts.

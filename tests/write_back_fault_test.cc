@@ -26,6 +26,7 @@
 
 #include "common/failure.h"
 #include "common/mapped_file.h"
+#include "common/run_program.h"
 #include "common/text_file.h"
 #include "common/utf8.h"
 #include "tests/process_support.h"
@@ -63,6 +64,9 @@ FaultPlan plan;
 // While on, every allocation of this test program fails, as when memory has
 // run out.
 bool allocationsFail = false;
+// While above 0, that many allocations fail, one after another, and then
+// memory can be had again.
+int allocationsToFail = 0;
 
 // True when this call of `kind` is to fail; sets errno then.
 bool shouldFail(Call kind) {
@@ -86,6 +90,10 @@ using sweep::testing::shouldFail;
 
 void* operator new(std::size_t size) {
   if (sweep::testing::allocationsFail) throw std::bad_alloc();
+  if (sweep::testing::allocationsToFail > 0) {
+    --sweep::testing::allocationsToFail;
+    throw std::bad_alloc();
+  }
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -564,6 +572,47 @@ TEST_F(WriteBackFault, MemoryRunningOutAfterAFailedWriteStillPutsTheFileBack) {
     EXPECT_TRUE(outOfMemory) << "memory never ran out: the test no longer tries what it says";
     expectFileHolds(original, std::string("a failed write, then no memory, ") + shapeName(shape));
   }
+}
+
+TEST_F(WriteBackFault, MemoryRunningOutForTheMessageOfATornFileNeverSaysUnchanged) {
+  // Every write from the second on fails, the restore's too, so the file is
+  // left torn; then the message of that failure finds no memory. The run's
+  // own report must not call the file unchanged.
+  plan.kind = Call::write;
+  plan.nth = 2;
+  plan.fromNthOn = true;
+  plan.error = EIO;
+  plan.writeLimit = 4096;
+  for (const Call kind :
+       {Call::write, Call::fallocate, Call::ftruncate, Call::close, Call::fstat, Call::open, Call::pread})
+    plan.seen[kind] = 0;
+  // The close after the failed restore is the last call before the message.
+  plan.onCall = [](Call kind) {
+    if (kind == Call::close && plan.seen[Call::write] >= 2) allocationsToFail = 1;
+  };
+  const std::string text = pattern(14000, 'n');
+  std::string arg0 = "deadsweep";
+  std::string arg1 = path;
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  TempDir errors;
+  const std::string errorPath = errors.file("stderr");
+  const int saved = dup(STDERR_FILENO);
+  const int into = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(into, 0);
+  dup2(into, STDERR_FILENO);
+  plan.armed = true;
+  const int status = runCuttingProgram(
+      "deadsweep", 2, argv, [&](std::string_view, RunLog&) { return std::vector<std::string_view>{text}; });
+  plan = FaultPlan{};
+  allocationsToFail = 0;
+  dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  ::close(into);
+  const std::string report = readFile(errorPath);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(report.find("not changed"), std::string::npos) << report;
+  EXPECT_NE(report.find("may be damaged"), std::string::npos) << report;
+  EXPECT_NE(readFile(path), original) << "the restore did not fail: the test no longer tries what it says";
 }
 
 TEST_F(WriteBackFault, APathThatNamesAnotherFileAfterAFailedCloseIsNotWrittenTo) {
