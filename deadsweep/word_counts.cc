@@ -124,17 +124,16 @@ long long LongWords::count(const LiveText& live, std::string_view word) const {
 }
 
 void WordCounts::make(const LiveText& live) {
-  isMade = true;
   words = NameTable(live.size() / 64);
   counts.clear();
   Piece piece;
-  longWords = LongWords();
+  longWords = std::make_unique<LongWords>();
   forEachLiveChunk(live, piece, [&](const Piece& chunk) {
     add(chunk.bytes, 1);
     forEachRun(chunk.bytes, [&](std::size_t b, std::size_t e) {
       if (e - b <= kLongest) return;
-      longWords.add(chunk.positionOf(b),
-                    {chunk.positionOf(e - 1) + 1, e - b, LongWords::hashOf(chunk.bytes.substr(b, e - b))});
+      longWords->add(chunk.positionOf(b),
+                     {chunk.positionOf(e - 1) + 1, e - b, LongWords::hashOf(chunk.bytes.substr(b, e - b))});
     });
   });
 }
@@ -146,8 +145,8 @@ void WordCounts::cutLongWords(const SeamWindow& window, const LiveText& live) {
   // The words the window begins and ends in, as they were.
   std::size_t leftStart = 0;
   std::size_t rightStart = 0;
-  const LongWords::Word* const leftWord = longWords.holding(from, leftStart);
-  const LongWords::Word* const rightWord = longWords.holding(to, rightStart);
+  const LongWords::Word* const leftWord = longWords->holding(from, leftStart);
+  const LongWords::Word* const rightWord = longWords->holding(to, rightStart);
   // Their parts outside the window: hash, length, and where they stand.
   struct Part {
     bool there = false;
@@ -190,12 +189,12 @@ void WordCounts::cutLongWords(const SeamWindow& window, const LiveText& live) {
   if (rightWord != nullptr) {
     right = {true, right.hash, right.length, live.nextLive(to), rightWord->end};
   }
-  longWords.eraseFrom(leftWord != nullptr ? leftStart : from, to);
+  longWords->eraseFrom(leftWord != nullptr ? leftStart : from, to);
 
   const Piece& after = window.after;
   const std::string_view bytes = after.bytes;
   const auto enter = [&](const Part& w) {
-    if (w.length > kLongest) longWords.add(w.start, {w.end, w.length, w.hash});
+    if (w.length > kLongest) longWords->add(w.start, {w.end, w.length, w.hash});
   };
   if (bytes.empty()) {
     // The parts outside the window meet.
@@ -246,7 +245,7 @@ void WordCounts::add(std::string_view text, long long delta) {
 }
 
 long long WordCounts::of(const LiveText& live, std::string_view word) const {
-  if (word.size() > kLongest) return longWords.count(live, word);
+  if (word.size() > kLongest) return longWords->count(live, word);
   const std::uint32_t id = words.find(word);
   return id == NameTable::kMissing ? 0 : counts[id];
 }

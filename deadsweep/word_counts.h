@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -149,7 +150,7 @@ struct WordCounts {
   // is taken for a word.
   static constexpr std::size_t kLongest = 64;
 
-  bool made() const { return isMade; }
+  bool made() const { return longWords != nullptr; }
   // Counts the tokens of the live text.
   void make(const LiveText& live);
   // Adds `delta` to the count of every token of up to kLongest bytes in
@@ -162,13 +163,12 @@ struct WordCounts {
   // The count of `word`, of name bytes, in `live`, the text the counts
   // were kept for.
   long long of(const LiveText& live, std::string_view word) const;
-  const LongWords& longWordsKept() const { return longWords; }
+  const LongWords& longWordsKept() const { return *longWords; }
 
  private:
-  bool isMade = false;
+  std::unique_ptr<LongWords> longWords;  // made with the counts, in the room of a flag
   NameTable words;
   std::vector<long long> counts;  // by id in `words`
-  LongWords longWords;
 };
 
 struct LateNames {
