@@ -262,6 +262,16 @@ std::string javaScriptFamily(Family family, std::size_t bytes, std::uint64_t see
             "var q" + n + " = '" + std::string(2000, 'z') + "' + \"" + std::string(2000, 'y') + "\" + 1;\n";
       }
       return out;
+    case Family::seamLongNames:
+      // x...x1function is used, so the line's outer function stays until
+      // the cut of the first f1 makes it x...x1y1, used nowhere.
+      while (out.size() < bytes) {
+        const std::string n = std::to_string(i++);
+        const std::string x = std::string(64, 'x') + n;
+        append(out, "function ", x, "function f", n, "(){}y", n, "(){}\nfunction f", n, "(){}\n", x,
+               "function();\n");
+      }
+      return out;
   }
   return out;
 }
@@ -282,6 +292,7 @@ std::span<const NamedFamily> namedFamilies() {
       NamedFamily{Family::gluedKeywords, "glued-keywords"},
       NamedFamily{Family::longString, "long-string"},
       NamedFamily{Family::longProbes, "long-probes"},
+      NamedFamily{Family::seamLongNames, "seam-long-names"},
   };
   return kFamilies;
 }

@@ -41,6 +41,9 @@ enum class Family {
   gluedKeywords,   // keywords at the end of longer words
   longString,      // one string literal of most of the size
   longProbes,      // thousands of var statements whose probe runs far
+  seamLongNames,   // lines "function x...x1function f1(){}y1(){}" with f1 defined twice:
+                   // each first f1's cut forms a function name of some seventy bytes,
+                   // which the function walks ask for at once
 };
 std::string javaScriptFamily(Family family, std::size_t bytes, std::uint64_t seed = 1);
 

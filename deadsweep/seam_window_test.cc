@@ -3,13 +3,14 @@
 // those of the window as it was, plus those of the window as it is now)
 // must be what a count of the whole new live text finds; so must the count
 // of every word, kept the same way with the window that passes every word
-// it counts. Every cut starts
+// it counts, and with the long words the window's ends stand in joined. Every cut starts
 // at a candidate's keyword and ends after an ASCII byte or at the end, as
 // the passes' cuts do.
 #include "deadsweep/seam_window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -17,7 +18,9 @@
 #include <tuple>
 #include <vector>
 
+#include "common/utf8.h"
 #include "deadsweep/scans.h"
+#include "deadsweep/word_character.h"
 #include "deadsweep/word_counts.h"
 #include "tests/models/live_positions.h"
 #include "tests/models/text_scan_model.h"
@@ -73,12 +76,29 @@ std::string show(const std::set<Seen>& seen) {
   return out;
 }
 
+std::string longWordsText(std::mt19937_64& rng) {
+  static const std::string kPieces[] = {"function ", "var ", "f",  "(",  ")",        "{",           "}",
+                                        ";",         " ",    "\n", "=1", "\xc3\xa9", "\xe2\x80\x94"};
+  std::string out;
+  for (int i = 0, n = static_cast<int>(rng() % 40); i < n; ++i) {
+    if (rng() % 3 == 0) {
+      out.append(std::size_t{60} + rng() % 3 * 10, 'x').append(std::to_string(rng() % 3));
+    } else {
+      out += kPieces[rng() % std::size(kPieces)];
+    }
+  }
+  return out;
+}
+
 TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
   RandomJavaScript gen(99);
   std::mt19937_64 rng(17);
   int failures = 0;
   for (int round = 0; round < 3000 && failures == 0; ++round) {
-    const std::string text = gen.text() + gen.text();
+    // Every fourth round, words longer than the window passes whole, glued
+    // to one another and to keywords, so that windows begin and end inside
+    // them, and names longer than any word whose copy is counted.
+    const std::string text = round % 4 == 3 ? longWordsText(rng) : gen.text() + gen.text();
     LiveText live(text);
     FullCount kept = countWhole(live);
     std::size_t longest = 0;
@@ -117,7 +137,10 @@ TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
       live.cut(s, e);
       // ...and those of the window as it is now added.
       addTokens(kept.tokens, window.after.bytes, 1);
-      if (everyWord) words.add(window.after.bytes, 1);
+      if (everyWord) {
+        words.add(window.after.bytes, 1);
+        words.cutLongWords(window, live);
+      }
       const Piece& after = window.after;
       for (const Kind kind : kKinds) {
         for (const Candidate& c : window.found[index(kind)]) {
@@ -143,14 +166,49 @@ TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
         break;
       }
       if (everyWord) {
+        // The long words kept, where they stand, against those of the text.
+        std::map<std::size_t, std::pair<std::size_t, std::size_t>> standing;  // start -> (end, length)
+        const std::string bytes = live.liveBytes();
+        const std::vector<std::size_t> at = model::livePositions(live);
+        for (std::size_t i = 0; i < bytes.size();) {
+          // Runs of word characters, whatever they hold.
+          const std::size_t begin = i;
+          for (DecodedCodePoint d = decodeAt(bytes, i); i < bytes.size() && wordCharacter(d.codePoint);
+               d = decodeAt(bytes, i)) {
+            i += d.length;
+          }
+          if (i - begin > WordCounts::kLongest) standing[at[begin]] = {at[i - 1] + 1, i - begin};
+          if (i == begin) i += decodeAt(bytes, i).length;
+        }
+        std::map<std::size_t, std::pair<std::size_t, std::size_t>> keptLong;
+        for (const auto& [start, w] : words.longWordsKept().byStart) {
+          keptLong[start] = {w.end, w.length};
+          EXPECT_EQ(w.hash,
+                    LongWords::hashOf(bytes.substr(
+                        static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), start) - at.begin()),
+                        w.length)))
+              << where << ": the hash of the long word at " << start;
+        }
+        if (keptLong != standing) {
+          ++failures;
+          std::string shown;
+          for (const auto& [start, w] : keptLong)
+            shown +=
+                std::to_string(start) + "-" + std::to_string(w.first) + "/" + std::to_string(w.second) + " ";
+          shown += " whole: ";
+          for (const auto& [start, w] : standing)
+            shown +=
+                std::to_string(start) + "-" + std::to_string(w.first) + "/" + std::to_string(w.second) + " ";
+          ADD_FAILURE() << where << ": long words kept " << shown;
+          break;
+        }
         std::map<std::string, long long> counted = whole.tokens;
         for (const auto& [token, n] : kept.tokens) counted.try_emplace(token, 0);  // and those now gone
         for (const auto& [token, n] : counted) {
-          if (token.size() > WordCounts::kLongest) continue;
-          if (words.of(token) != n) {
+          if (words.of(live, token) != n) {
             ++failures;
-            ADD_FAILURE() << where << ": word " << token << " counted " << words.of(token) << ", stands "
-                          << n;
+            ADD_FAILURE() << where << ": word " << token << " counted " << words.of(live, token)
+                          << ", stands " << n;
             break;
           }
         }

@@ -96,7 +96,10 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   } else {
     names.countTokens(after.bytes, 1, &touched);
   }
-  if (words.made()) words.add(after.bytes, 1);
+  if (words.made()) {
+    words.add(after.bytes, 1);
+    words.cutLongWords(window, live);
+  }
   bool askedFor = false;  // a walk of this pass may ask for a name that waits
   for (const Kind kind : kKinds) {
     for (const Candidate& c : window.found[index(kind)]) {

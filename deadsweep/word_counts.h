@@ -11,13 +11,17 @@
 // that wait in one pass over the text, or when a cut declares it as the
 // walking pass's own kind. Only in that second case, and only from then on,
 // is the count of every word kept (WordCounts), from each cut's window, so
-// that such names are counted without going over the text again.
+// that such names, however long, are counted without going over the text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -109,27 +113,60 @@ void forEachLiveChunk(const LiveText& live, Piece& piece, F&& f, std::size_t chu
   if (!room.empty()) pass(room);
 }
 
-// The count of every token (whole word of name bytes) of up to kLongest
-// bytes in the live text, whatever its name, kept up to date from each cut's
-// window once it is made.
+// The long runs of word characters in the live text (LongWords), of which
+// those of name bytes only are its long tokens: kept by where they stand and
+// by a hash of their bytes, not as copies. A cut changes only the runs of
+// its window: those inside go, and a run the window begins or ends in,
+// which a window passes only in part, is joined from its hash and the part
+// the window holds. Runs that hold other characters are kept too, since a
+// cut can take those characters out. So a long name that a seam forms is
+// counted from the runs of its length and hash, each compared with it,
+// never over the text.
+struct LongWords {
+  struct Word {
+    std::size_t end;     // in the text, after its last byte
+    std::size_t length;  // of its live bytes
+    std::uint64_t hash;
+  };
+  std::map<std::size_t, Word> byStart;
+  std::set<std::tuple<std::uint64_t, std::size_t, std::size_t>> byHash;  // (hash, length, start)
+
+  static std::uint64_t hashOf(std::string_view bytes, std::uint64_t from = 0);
+  void add(std::size_t start, const Word& w);
+  // Takes out the runs that start in [from, to).
+  void eraseFrom(std::size_t from, std::size_t to);
+  // The run that holds the byte at `at` and starts before it, or null.
+  const Word* holding(std::size_t at, std::size_t& start) const;
+  // How many runs of the live text are `word`, of name bytes.
+  long long count(const LiveText& live, std::string_view word) const;
+};
+
+// The count of every token (whole word of name bytes) in the live text,
+// whatever its name, kept up to date from each cut's window once it is made:
+// of up to kLongest bytes by copies, longer ones as LongWords.
 struct WordCounts {
-  // Longer words are not counted: a name that long and new at a seam is
-  // counted over the whole text. A window that is to keep these counts
-  // must pass every word of up to this many bytes whole, so that no piece
-  // of a longer word at its edges is taken for a word.
+  // A window that is to keep these counts must pass every word of up to
+  // this many bytes whole, so that no piece of a longer word at its edges
+  // is taken for a word.
   static constexpr std::size_t kLongest = 64;
 
-  bool made() const { return isMade; }
+  bool made() const { return longWords != nullptr; }
   // Counts the tokens of the live text.
   void make(const LiveText& live);
   // Adds `delta` to the count of every token of up to kLongest bytes in
   // `text`, a window's live bytes, which no such token crosses the ends of.
   void add(std::string_view text, long long delta);
-  // The count of `word`, of up to kLongest name bytes.
-  long long of(std::string_view word) const;
+  // Brings the long words up to date once the cut [s, e) of `window` is
+  // made: the window's words go, and those of its bytes as the cut leaves
+  // them come, joined to the rest of a word its ends stand in.
+  void cutLongWords(const SeamWindow& window, const LiveText& live);
+  // The count of `word`, of name bytes, in `live`, the text the counts
+  // were kept for.
+  long long of(const LiveText& live, std::string_view word) const;
+  const LongWords& longWordsKept() const { return *longWords; }
 
  private:
-  bool isMade = false;
+  std::unique_ptr<LongWords> longWords;  // made with the counts, in the room of a flag
   NameTable words;
   std::vector<long long> counts;  // by id in `words`
 };

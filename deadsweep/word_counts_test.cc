@@ -130,10 +130,11 @@ TEST(WordCounts, AgreeWithAWholeCountAfterRandomCuts) {
     words.make(live);
     const std::string bytes = live.liveBytes();
     for (const auto& [token, n] : tokenCounts(bytes)) {
-      if (token.size() > WordCounts::kLongest) continue;
-      ASSERT_EQ(words.of(token), n) << "round " << round << " word " << token << " live [" << bytes << "]";
+      ASSERT_EQ(words.of(live, token), n)
+          << "round " << round << " word " << token << " live [" << bytes << "]";
     }
-    EXPECT_EQ(words.of("neverThere"), 0);
+    EXPECT_EQ(words.of(live, "neverThere"), 0);
+    EXPECT_EQ(words.of(live, std::string(100, 'q')), 0);
   }
 }
 

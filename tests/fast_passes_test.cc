@@ -150,6 +150,53 @@ TEST(FastPasses, AgreeWithTheReferenceWhereEveryCutFormsANewName) {
   }
 }
 
+TEST(FastPasses, AgreeWithTheReferenceWhereFunctionCutsFormLongFunctionNames) {
+  // "function x1function f1(){}y1(){}" with f1 defined twice: each first
+  // f1's cut forms the function name x1y1, which the walks ask for at once.
+  // The names run from just over the longest word whose copy is counted to
+  // a few hundred bytes, past what a window passes whole; some hold other
+  // word characters, which the cut leaves in place. Some are used
+  // elsewhere, whole, or as parts that the cut of an unused g1 glues into
+  // one word that the window around that cut ends inside.
+  std::mt19937_64 rng(47);
+  const std::string middles[] = {"", "", "\xc3\xa9", "\xe4\xb8\xad", "_$"};
+  const auto word = [&](std::size_t length, char letter) {
+    std::string w(length, letter);
+    if (length > 1) w.insert(rng() % w.size(), middles[rng() % 5]);
+    return w.append(std::to_string(rng() % 6));
+  };
+  for (int round = 0; round < 20; ++round) {
+    std::string input;
+    std::string uses;
+    for (int i = 0; i < 50; ++i) {
+      const std::size_t lengths[] = {1, 64, 70, 150, 300};
+      const std::string x = word(lengths[rng() % 5], 'x');
+      const std::string y = word(lengths[rng() % 5], 'y');
+      const std::string n = std::to_string(i);
+      input += "function " + x + "function f" + n + "(){}" + y + "(){}\nfunction f" + n + "(){}\n" + x +
+               "function();\n";
+      switch (rng() % 4) {
+        case 0:
+          uses += x + y + ";\n";
+          break;
+        case 1:
+          uses += x + "function g" + n + "(){}" + y + ";\n";
+          break;
+        case 2:
+          uses += "q" + x + "function g" + n + "(){}" + y + "z;\n";
+          break;
+        default:
+          break;
+      }
+    }
+    input += uses;
+    const Outcome fast = reference::outcomeOf(sweepText, input);
+    const Outcome model = reference::outcomeOf(reference::sweepText, input);
+    ASSERT_TRUE(fast == model) << "input [" << input << "]\n  fast " << show(fast) << "\n  model "
+                               << show(model);
+  }
+}
+
 // Every text of up to kLength pieces over one alphabet.
 void checkEveryText(const std::vector<std::string>& alphabet, int length) {
   std::vector<std::size_t> digits;
