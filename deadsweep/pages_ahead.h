@@ -7,14 +7,15 @@
 // filler only says how far it has got.
 #pragma once
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace sweep {
@@ -93,7 +94,7 @@ struct PagesAhead {
         break;
       }
       if (!left) return;
-      if (!madeSome) ::sched_yield();
+      if (!madeSome) std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   }
 
