@@ -56,7 +56,7 @@ struct PagesAhead {
   // How many elements ahead of the filler the pages are made: kept small,
   // as what is made past the last element the filler makes is memory that
   // is never used.
-  static constexpr std::size_t kAhead = 16384;
+  static constexpr std::size_t kAhead = 4096;
 
   std::vector<Table> tables;           // set before the filler starts
   std::atomic<std::size_t> filled{0};  // elements the filler has made
