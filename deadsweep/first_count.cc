@@ -52,7 +52,7 @@ struct HeapsGrowInLargeSteps {
 };
 
 // The tables that entering the function candidates into `names` fills, for
-// about `expected` names: the names' states, counts and views front to back,
+// about `expected` names: the names' states, counts, lengths and views front to back,
 // the name table anywhere.
 void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
   names.states.reserve(expected);
@@ -72,6 +72,7 @@ void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
                             .first = v.size()});
   };
   sequential(names.tokens);
+  sequential(names.lengths);
   sequential(names.ids.names.views);
   const ZeroedMemory& slots = names.ids.slots.memory;
   if (slots.size > 0) {

@@ -21,7 +21,7 @@ void SweepState::forgetCandidate(const CandidateIndex::Entry& e) {
   // Where the name would end were its keyword and name one live run: a
   // candidate that comes back with its name ending there in one run stands
   // on the same live bytes, since a cut only takes bytes away.
-  const std::size_t length = names.name(c.name).size();
+  const std::size_t length = names.nameLength(c.name);
   gone[index(c.kind())].push_back(
       {e.position, e.position + prefixOf(c.kind()).size() + length, length, c.name});
   NameState& n = names.states[c.name];
