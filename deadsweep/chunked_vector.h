@@ -36,23 +36,30 @@ struct ChunkedVector {
   const T& operator[](std::size_t i) const { return at(chunks, i); }
   // Appends a value-initialised element.
   T& emplace_back() {
-    if (count == capacity()) {
-      const std::size_t elements = chunks.empty() ? kFirst : capacity();
-      chunks.emplace_back(elements * sizeof(T));
-    }
+    if (count == capacity()) addChunk();
     T* const slot = &(*this)[count];
     ::new (static_cast<void*>(slot)) T();
     ++count;
     return *slot;
   }
+  // Maps the chunks for `n` elements in all, which cost address space only
+  // until their pages are touched, so that their memory is known ahead.
+  void reserve(std::size_t n) {
+    while (capacity() < n) addChunk();
+  }
+  // The index of chunk k's first element.
+  static std::size_t chunkStart(std::size_t k) { return k == 0 ? 0 : kFirst << (k - 1); }
 
  private:
   std::size_t capacity() const { return chunks.empty() ? 0 : kFirst << (chunks.size() - 1); }
+  void addChunk() {
+    const std::size_t elements = chunks.empty() ? kFirst : capacity();
+    chunks.emplace_back(elements * sizeof(T));
+  }
   template <class Chunks>
   static auto& at(Chunks& chunks, std::size_t i) {
     const std::size_t k = static_cast<std::size_t>(std::bit_width(i / kFirst));
-    const std::size_t start = k == 0 ? 0 : kFirst << (k - 1);
-    return static_cast<T*>(chunks[k].data)[i - start];
+    return static_cast<T*>(chunks[k].data)[i - chunkStart(k)];
   }
 };
 

@@ -6,6 +6,7 @@
 // counted at once. What entering var candidates touches (their blocks, the
 // probes' memo, the live text's look-up) no function candidate touches.
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #endif
 
 #include "deadsweep/both_at_once.h"
+#include "deadsweep/pages_ahead.h"
 #include "deadsweep/sweep_state.h"
 #include "deadsweep/text_scan.h"
 
@@ -49,6 +51,36 @@ struct HeapsGrowInLargeSteps {
   }
 };
 
+// The tables that entering the function candidates into `names` fills, for
+// about `expected` names: the names' states, counts, lengths and views front to back,
+// the name table anywhere.
+void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
+  names.states.reserve(expected);
+  const auto& chunks = names.states.chunks;
+  for (std::size_t k = 0; k < chunks.size(); ++k) {
+    if (chunks[k].size == 0) continue;  // small, from the heap
+    ahead.tables.push_back({.data = static_cast<const char*>(chunks[k].data),
+                            .bytes = chunks[k].size,
+                            .elementSize = sizeof(NameState),
+                            .first = ChunkedVector<NameState>::chunkStart(k)});
+  }
+  const auto sequential = [&](const auto& v) {
+    using T = typename std::remove_reference_t<decltype(v)>::value_type;
+    ahead.tables.push_back({.data = reinterpret_cast<const char*>(v.data()),
+                            .bytes = v.capacity() * sizeof(T),
+                            .elementSize = sizeof(T),
+                            .first = v.size()});
+  };
+  sequential(names.tokens);
+  sequential(names.lengths);
+  sequential(names.ids.names.views);
+  const ZeroedMemory& slots = names.ids.slots.memory;
+  if (slots.size > 0) {
+    ahead.tables.push_back(
+        {.data = static_cast<const char*>(slots.data), .bytes = slots.size, .anywhere = true});
+  }
+}
+
 }  // namespace
 
 SweepState::SweepState(LiveText& text)
@@ -77,9 +109,26 @@ void SweepState::countWholeText() {
       // smaller one is read before it is written, a page at a time, and each
       // page's first write, made while the other thread runs, stops that
       // thread to flush its address translations (128 times on a 16 MiB file).
-      NameIndex vars(std::max(expectedNames(text).vars, kVarNamesInAHugePage), text);
-      bothAtOnce([&] { enterCandidates(Kind::functions, names); },
-                 [&] { enterCandidates(Kind::vars, vars); });
+      const ExpectedNames expected = expectedNames(text);
+      NameIndex vars(std::max(expected.vars, kVarNamesInAHugePage), text);
+      // Once its own candidates are in (at once, in a file of functions
+      // only), the second thread makes the pages that the first will touch.
+      PagesAhead ahead;
+      tablesOf(names, expected.functions, ahead);
+      bothAtOnce(
+          [&] {
+            try {
+              enterCandidates(Kind::functions, names, &ahead);
+            } catch (...) {
+              ahead.done();
+              throw;
+            }
+            ahead.done();
+          },
+          [&] {
+            enterCandidates(Kind::vars, vars);
+            ahead.makeUntilDone();
+          });
       mergeVarNames(vars);
     }
     keepTokenPlacesIfTheyFit();
@@ -129,7 +178,7 @@ void SweepState::countAndPlace(std::string_view part, std::size_t offset, long l
 // Each candidate's name is entered while its bytes are at hand, in batches
 // like the tokens: the slots of a batch's names are asked for before any is
 // looked at.
-void SweepState::enterCandidates(Kind kind, NameIndex& into) {
+void SweepState::enterCandidates(Kind kind, NameIndex& into, PagesAhead* ahead) {
   const std::string_view text = live.text;
   constexpr std::size_t kBatch = 32;
   struct Pending {
@@ -148,6 +197,7 @@ void SweepState::enterCandidates(Kind kind, NameIndex& into) {
                    true);
     }
     n = 0;
+    if (ahead != nullptr) ahead->reached(into.size());
   };
   forEachCandidate(text, prefixOf(kind), [&](const Candidate& c) {
     batch[n] = {c, NameTable::hashOf(text.substr(c.nameBegin, c.nameEnd - c.nameBegin))};

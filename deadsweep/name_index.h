@@ -85,16 +85,24 @@ struct NameIndex {
   ChunkedVector<NameState> states;
   NameTable ids;
   std::vector<long long> tokens;  // whole-word occurrences, declaring ones included
-  std::size_t longest = 0;        // bytes of the longest name held
+  // Each name's length up to 255 (255: look at its bytes), one byte a name:
+  // a cut asks for the lengths of the names of all the candidates it takes
+  // away, and the names' views, sixteen bytes a name, are not in the cache.
+  std::vector<std::uint8_t> lengths;
+  std::size_t longest = 0;  // bytes of the longest name held
 
   // Room for about `expected` names before the tables first grow. A name
   // that stands in `stable`, which outlives the index, is kept as a view.
   explicit NameIndex(std::size_t expected, std::string_view stable = {}) : ids(expected, stable) {
     tokens.reserve(NameTable::withMargin(expected));
+    lengths.reserve(NameTable::withMargin(expected));
   }
 
   std::size_t size() const { return states.size(); }
   std::string_view name(std::uint32_t id) const { return ids.name(id); }
+  std::size_t nameLength(std::uint32_t id) const {
+    return lengths[id] < UINT8_MAX ? lengths[id] : ids.name(id).size();
+  }
 
   // The id of `name`, entered with no tokens counted if it is new (`added`).
   std::uint32_t intern(std::string_view name, bool& added) {
@@ -106,6 +114,7 @@ struct NameIndex {
     if (!added) return known;
     states.emplace_back();
     tokens.push_back(0);
+    lengths.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), UINT8_MAX)));
     longest = std::max(longest, name.size());
     return ids.add(name, hashed);
   }

@@ -33,6 +33,23 @@ std::vector<std::string> manyNames(std::size_t count, std::mt19937_64& rng) {
   return names;
 }
 
+// A name's length as the index keeps it, one byte a name, against its
+// bytes: around eight bytes and around 255, where the byte no longer holds
+// it.
+TEST(NameIndex, LengthsOfShortAndLongNames) {
+  NameIndex index(16);
+  const std::size_t lengths[] = {1, 8, 9, 16, 17, 254, 255, 256, 300, 4096};
+  for (const std::size_t n : lengths) {
+    std::string name(n, 'a');
+    name.back() = 'z';  // the names differ where their lengths do
+    bool added = false;
+    const std::uint32_t id = index.intern(name, added);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(index.nameLength(id), n);
+    EXPECT_EQ(index.nameLength(id), index.name(id).size());
+  }
+}
+
 TEST(NameIndex, ManyThousandsOfNamesCountedAgainstTheModelsTokens) {
   std::mt19937_64 rng(3);
   const std::vector<std::string> names = manyNames(20000, rng);
@@ -53,6 +70,7 @@ TEST(NameIndex, ManyThousandsOfNamesCountedAgainstTheModelsTokens) {
     EXPECT_EQ(index.intern(names[i], added), i);
     EXPECT_FALSE(added);
     EXPECT_EQ(index.name(static_cast<std::uint32_t>(i)), names[i]);
+    EXPECT_EQ(index.nameLength(static_cast<std::uint32_t>(i)), names[i].size());
   }
 
   // A text of names (last ones most, whose ids lie past every first

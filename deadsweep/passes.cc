@@ -122,6 +122,7 @@ struct Walks {
     pass = kind;
     sweep.beginPass(kind);
     heap.clear();
+    heap.reserve(sweep.names.size());
     for (std::uint32_t id = 0; id < sweep.names.size(); ++id) pushIfBad(id);
     sweep.touched.clear();
     bool cutSome = false;

@@ -46,7 +46,7 @@ SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_
   const auto it = std::lower_bound(g.begin(), g.end(), position,
                                    [](const Gone& x, std::size_t p) { return x.position < p; });
   if (it == g.end() || it->position != position) return nullptr;
-  const std::size_t wasLength = names.name(it->state.name).size();
+  const std::size_t wasLength = names.nameLength(it->state.name);
   if (wasLength != length || position + prefixOf(kind).size() + wasLength != nameEnd) return nullptr;
   return &*it;
 }

@@ -25,6 +25,8 @@
 
 namespace sweep {
 
+struct PagesAhead;
+
 struct SweepState {
   LiveText& live;  // outlives the sweep, whose tables go before the result is gathered
 
@@ -93,7 +95,7 @@ struct SweepState {
   void keepTokenPlacesIfTheyFit();
   void countAndPlace(std::string_view part, std::size_t offset, long long* counts,
                      TokenStore::Appender& places) const;
-  void enterCandidates(Kind kind, NameIndex& into);
+  void enterCandidates(Kind kind, NameIndex& into, PagesAhead* ahead = nullptr);
   void mergeVarNames(NameIndex& vars);
 };
 

@@ -55,6 +55,11 @@ struct WalkQueue {
     heap.clear();
   }
   bool empty() const { return runs[0].empty() && runs[1].empty() && heap.empty(); }
+  // Room for `n` entries in order before the first run grows: a pass that
+  // starts with every name of a file of functions queued would otherwise
+  // copy the run a dozen times, each into fresh memory the system clears.
+  // Room not used is address space only.
+  void reserve(std::size_t n) { runs[0].entries.reserve(n); }
 
   void push(const Entry& e) {
     for (Run& r : runs) {
