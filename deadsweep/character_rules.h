@@ -31,9 +31,18 @@ constexpr std::size_t kLongestKeyword = kLongestPrefix - 1;
 // The 63 ASCII bytes A-Z, a-z, 0-9 and "_" that declared names are made of.
 // Within ASCII they are exactly the word characters. byte_masks.h tests the
 // same class sixteen bytes at a time; its tests hold it to this one.
-constexpr bool isNameByte(unsigned char b) {
+constexpr bool isNameByteByRanges(unsigned char b) {
   return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
 }
+// The same class as one flag per byte: the byte-by-byte walks (the seam's
+// window, a candidate's name) test it at every byte, and a look-up is one
+// load where the ranges are four compares and their branches.
+inline constexpr std::array<bool, 256> kNameBytes = [] {
+  std::array<bool, 256> flags{};
+  for (std::size_t b = 0; b < flags.size(); ++b) flags[b] = isNameByteByRanges(static_cast<unsigned char>(b));
+  return flags;
+}();
+constexpr bool isNameByte(unsigned char b) { return kNameBytes[b]; }
 
 // Quoted stretches open and close at these; a backslash inside them escapes
 // the next byte.

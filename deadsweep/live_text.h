@@ -57,8 +57,16 @@ struct LiveText {
   // much of it is dead.
   template <class F>
   void forEachLive(std::size_t from, std::size_t to, F&& f) const {
-    std::size_t at = nextLive(from);
-    for (auto next = firstAfter(at); at < to; next = after(next)) {
+    // One look-up: the stretch after `from`, and the one before it, which
+    // may hold it. The first stretch after where that one ends is then the
+    // same, since stretches are never adjacent.
+    std::size_t at = from;
+    auto next = firstAfter(from);
+    if (next != dead.begin()) {
+      const auto holder = std::prev(next);
+      if (at < holder->second) at = holder->second;
+    }
+    for (; at < to; next = after(next)) {
       const std::size_t end = next != dead.end() && next->first < to ? next->first : to;
       f(at, end);
       if (next == dead.end() || end >= to) break;

@@ -102,34 +102,50 @@ std::size_t windowStart(const LiveText& live, std::size_t s, std::size_t longest
 std::pair<std::size_t, bool> windowEnd(const LiveText& live, std::size_t e, std::size_t longestName,
                                        bool shortcut) {
   const std::size_t limit = longWordBound(longestName);
+  const std::size_t size = live.size();
   std::size_t run = 0;
   std::size_t stop = std::string_view::npos;  // where to stop once the word is known long
   bool leftIsBlank = false;
-  for (LiveCursor c(live, e); !c.done(); c.advance()) {
-    const unsigned char b = c.byte();
-    std::size_t length = 1;
-    if (b == kBlank) {
-      if (leftIsBlank) return {c.position(), false};
-      leftIsBlank = true;
-      run = 0;
-      stop = std::string_view::npos;
-      continue;
-    }
-    if (b < 0x80) {
-      if (!isNameByte(b)) return {c.position(), false};
-    } else {
-      if (!wordCharacterAt(live.text, c.position())) return {c.position(), false};
-      length = decodeAt(live.text, c.position()).length;
-    }
-    leftIsBlank = false;
-    run += length;
-    if (shortcut && run > limit) {
-      if (stop == std::string_view::npos) stop = c.position();
-      if (run > limit + kLongWordMargin) return {stop, true};
-    }
-    for (std::size_t k = 1; k < length; ++k) c.advance();  // characters never straddle a dead stretch
+  // Live stretch by live stretch, left to right: [at, gap) is live. The
+  // window is mostly a few bytes, so one look-up of the dead stretches
+  // (the one after `e`, and the one before it, which may hold it) is all.
+  std::size_t at = e;
+  auto next = live.firstAfter(e);
+  if (next != live.dead.begin()) {
+    const auto holder = std::prev(next);
+    if (at < holder->second) at = holder->second;
   }
-  return {live.size(), false};
+  for (;;) {
+    const std::size_t gap = next != live.dead.end() ? next->first : size;
+    for (std::size_t p = at; p < gap;) {
+      const auto b = static_cast<unsigned char>(live.text[p]);
+      std::size_t length = 1;
+      if (b == kBlank) {
+        if (leftIsBlank) return {p, false};
+        leftIsBlank = true;
+        run = 0;
+        stop = std::string_view::npos;
+        ++p;
+        continue;
+      }
+      if (b < 0x80) {
+        if (!isNameByte(b)) return {p, false};
+      } else {
+        if (!wordCharacterAt(live.text, p)) return {p, false};
+        length = decodeAt(live.text, p).length;
+      }
+      leftIsBlank = false;
+      run += length;
+      if (shortcut && run > limit) {
+        if (stop == std::string_view::npos) stop = p;
+        if (run > limit + kLongWordMargin) return {stop, true};
+      }
+      p += length;  // characters never straddle a dead stretch
+    }
+    if (gap >= size) return {size, false};
+    at = next->second;  // stretches are never adjacent: live again here
+    next = live.after(next);
+  }
 }
 
 void SeamWindow::around(const LiveText& live, std::size_t s, std::size_t e, std::size_t longestName) {

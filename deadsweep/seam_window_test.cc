@@ -90,6 +90,69 @@ std::string longWordsText(std::mt19937_64& rng) {
   return out;
 }
 
+// Where the window after a cut ends, by its rules over the live bytes
+// gathered into one string: the fast walk goes over the dead stretches
+// one look-up at a time instead.
+std::pair<std::size_t, bool> windowEndOverLiveBytes(const LiveText& live, std::size_t e,
+                                                    std::size_t longestName, bool shortcut) {
+  const std::string bytes = live.liveBytes();
+  const std::vector<std::size_t> at = model::livePositions(live);
+  const std::size_t limit = longWordBound(longestName);
+  std::size_t run = 0;
+  std::size_t stop = std::string_view::npos;
+  bool leftIsBlank = false;
+  for (auto i = static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), e) - at.begin());
+       i < bytes.size();) {
+    const DecodedCodePoint d = decodeAt(bytes, i);
+    if (d.codePoint == U' ') {
+      if (leftIsBlank) return {at[i], false};
+      leftIsBlank = true;
+      run = 0;
+      stop = std::string_view::npos;
+      ++i;
+      continue;
+    }
+    if (!wordCharacter(d.codePoint)) return {at[i], false};
+    leftIsBlank = false;
+    run += d.length;
+    if (shortcut && run > limit) {
+      if (stop == std::string_view::npos) stop = at[i];
+      if (run > limit + kLongWordMargin) return {stop, true};
+    }
+    i += d.length;
+  }
+  return {live.size(), false};
+}
+
+TEST(SeamWindow, EndAgreesWithAWalkOverTheLiveBytes) {
+  RandomJavaScript gen(5);
+  std::mt19937_64 rng(23);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string text = round % 2 == 1 ? longWordsText(rng) : gen.text();
+    // Cuts keep characters whole: each starts at an ASCII byte and ends after one.
+    std::vector<std::size_t> ascii;
+    for (std::size_t p = 0; p < text.size(); ++p) {
+      if (static_cast<unsigned char>(text[p]) < 0x80) ascii.push_back(p);
+    }
+    if (ascii.empty()) continue;
+    LiveText live(text);
+    for (int cuts = 0; cuts < 8; ++cuts) {
+      const std::size_t a = ascii[rng() % ascii.size()];
+      const std::size_t b = ascii[rng() % ascii.size()];
+      if (a != b) live.cut(std::min(a, b), std::max(a, b) + 1);
+      for (int q = 0; q < 6; ++q) {
+        const std::size_t e = rng() % 4 == 0 ? 0 : ascii[rng() % ascii.size()] + 1;
+        const std::size_t longest = std::size_t{1} + rng() % 3 * 30;
+        for (const bool shortcut : {false, true}) {
+          ASSERT_EQ(windowEnd(live, e, longest, shortcut), windowEndOverLiveBytes(live, e, longest, shortcut))
+              << "text [" << text << "] live [" << live.liveBytes() << "] from " << e << " longest "
+              << longest << (shortcut ? " shortcut" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
   RandomJavaScript gen(99);
   std::mt19937_64 rng(17);

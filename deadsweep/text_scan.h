@@ -65,7 +65,11 @@ void forEachCandidate(std::string_view text, std::string_view prefix, F&& f) {
     }
     for (std::size_t i = 0; i < n; ++i) consider(found[i]);
   }
-  for (; p + k <= size; ++p) consider(p);
+  // The last few places, too few for a step of sixteen: only those that
+  // hold the prefix's first byte are compared whole.
+  for (; p + k <= size; ++p) {
+    if (bytes[p] == first) consider(p);
+  }
 }
 
 // The same candidates in a vector; the second form fills `found`, keeping
