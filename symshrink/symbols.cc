@@ -195,36 +195,62 @@ inline std::uint64_t keptBits(const SymbolTable::Slot& slot) {
 // which the table is sized once for the whole text (see shorten).
 std::size_t firstSlotCount(std::size_t textSize) { return std::max<std::size_t>(1024, textSize / 2048); }
 
-// Room a short name takes at `out` while it is written, at least its length
-// (at most 22): it goes in one copy of this many bytes, whatever its
-// length, and the bytes past it are overwritten by what follows.
+// Room a short name takes at `out` while it is written: at least its length
+// (at most 22, for the largest 64-bit number).
 constexpr std::size_t kShortNameRoom = 24;
 
+// The number of decimal digits of `n`, from its bit width and one compare.
+inline unsigned decimalDigits(std::uint64_t n) {
+  static constexpr std::uint64_t kPowers[20] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL,
+                                                1000000000000000ULL,
+                                                10000000000000000ULL,
+                                                100000000000000000ULL,
+                                                1000000000000000000ULL,
+                                                10000000000000000000ULL};
+  const auto guess = static_cast<unsigned>((std::bit_width(n) * 1233) >> 12);  // floor(log10) or one less
+  const unsigned digits = guess + (n >= kPowers[guess] ? 1 : 0);
+  return digits == 0 ? 1 : digits;
+}
+
 // Writes "$N$" at `out`, which has room for kShortNameRoom bytes; returns
-// its length.
+// its length. The digits go straight to `out`, from the last one back: a
+// name put together aside and copied over whole would be read back right
+// after its bytes were stored one or two at a time, which the processor
+// cannot forward from its store buffer and waits for.
 inline std::size_t writeShortName(char* out, std::uint64_t n) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char name[2 * kShortNameRoom] = {};
-  char* const last = name + kShortNameRoom;  // the closing "$"
-  *last = '$';
-  char* first = last;
+  const unsigned digits = decimalDigits(n);
+  out[0] = '$';
+  char* p = out + 1 + digits;
+  *p = '$';
   while (n >= 100) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * (n % 100), 2);
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (n % 100), 2);
     n /= 100;
   }
   if (n >= 10) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * n, 2);
+    std::memcpy(p - 2, kPairs + 2 * n, 2);
   } else {
-    *--first = static_cast<char>('0' + n);
+    p[-1] = static_cast<char>('0' + n);
   }
-  *--first = '$';
-  std::memcpy(out, first, kShortNameRoom);
-  return static_cast<std::size_t>(last + 1 - first);
+  return digits + 2;
 }
 
 // Symbols are looked up this many finds after they are found: the slot is
