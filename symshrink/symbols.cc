@@ -33,9 +33,9 @@ inline std::uint64_t load64(const char* p) {
 }
 
 // Sixteen bytes a step in a plain loop. Each kind of step tells, for the
-// kWidth bytes at p: which are identifier bytes (bit i for p[i]), and where
+// kWidth bytes at p: which are identifier bytes (bit i for p[i]), where
 // "_D" begins (bit i when p[i] is "_" and p[i + 1] is "D": it reads one
-// byte more).
+// byte more), and which are 0x80 or above.
 struct PlainSteps {
   static constexpr std::size_t kWidth = 16;
   using Mask = std::uint32_t;
@@ -48,6 +48,11 @@ struct PlainSteps {
   static Mask starts(const char* p) {
     Mask mask = 0;
     for (unsigned i = 0; i < kWidth; ++i) mask |= Mask{p[i] == '_' && p[i + 1] == 'D'} << i;
+    return mask;
+  }
+  static Mask highs(const char* p) {
+    Mask mask = 0;
+    for (unsigned i = 0; i < kWidth; ++i) mask |= Mask{static_cast<unsigned char>(p[i]) >= 0x80} << i;
     return mask;
   }
 };
@@ -75,21 +80,52 @@ struct BaselineSteps {
     return static_cast<Mask>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('_')), _mm_cmpeq_epi8(next, _mm_set1_epi8('D')))));
   }
+  static Mask highs(const char* p) {
+    return static_cast<Mask>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  }
 };
 #else
 using BaselineSteps = PlainSteps;
 #endif
 
+// The UTF-8 check, made on the few steps of the search for symbols that
+// hold a byte of 0x80 or above. No byte inside a symbol is one, so every
+// byte between two such steps is ASCII and a sequence begins at each step
+// (unless one from the step before runs into it, and `checked` is past that).
+struct Utf8Progress {
+  std::string_view text;
+  std::size_t checked = 0;     // the sequences before this are valid
+  std::size_t bad = SIZE_MAX;  // the first byte that breaks UTF-8, once found
+
+  void walk(std::size_t at, std::size_t width) {
+    if (bad != SIZE_MAX) return;
+    const Utf8Walk w = checkUtf8Stretch(text, std::max(checked, at), at + width);
+    if (w.valid) {
+      checked = w.next;
+    } else {
+      bad = w.next;
+    }
+  }
+};
+
 // The first "_D" that begins in [at, limit), or `limit` when there is none.
-template <class Steps>
+// When kCheckUtf8, every step it takes that holds a byte of 0x80 or above
+// is walked by `utf8`, which so checks every byte it passes over.
+template <class Steps, bool kCheckUtf8>
 [[gnu::always_inline]] inline std::size_t findSymbolStart(const char* data, std::size_t at, std::size_t limit,
-                                                          std::size_t size) {
+                                                          std::size_t size, Utf8Progress& utf8) {
   while (at < limit) {
     if (size - at < Steps::kWidth + 1) {
-      for (; at < limit && at + 1 < size; ++at) {
-        if (data[at] == '_' && data[at + 1] == 'D') return at;
+      for (; at < limit; ++at) {
+        if constexpr (kCheckUtf8) {
+          if (static_cast<unsigned char>(data[at]) >= 0x80) utf8.walk(at, 1);
+        }
+        if (at + 1 < size && data[at] == '_' && data[at + 1] == 'D') return at;
       }
       return limit;
+    }
+    if constexpr (kCheckUtf8) {
+      if (Steps::highs(data + at) != 0) utf8.walk(at, Steps::kWidth);
     }
     if (const auto starts = Steps::starts(data + at)) {
       const std::size_t start = at + static_cast<unsigned>(std::countr_zero(starts));
@@ -304,7 +340,9 @@ template <class Steps, bool kCheckUtf8>
   Found ahead[kAhead];
   std::size_t oldest = 0;
   std::size_t waiting = 0;
-  std::size_t checked = 0;  // the UTF-8 walk has checked the bytes before this
+  // The search checks the text for UTF-8 as it goes; a slice found to break
+  // it ends the scan (see Utf8Progress).
+  Utf8Progress utf8{text};
   std::size_t at = 0;
   // Once the first sixteenth is scanned, the table is made as large as the
   // rate of new symbols so far asks for the whole text, so that it is moved
@@ -326,13 +364,8 @@ template <class Steps, bool kCheckUtf8>
       populatePages(out.data() + populated, n);
       populated += n;
     }
-    if constexpr (kCheckUtf8) {
-      const Utf8Walk walk = checkUtf8Stretch(text, checked, sliceEnd);
-      if (!walk.valid) return {TextBuffer(), walk.next};
-      checked = walk.next;
-    }
     while (at < sliceEnd) {
-      const std::size_t start = findSymbolStart<Steps>(data, at, sliceEnd, size);
+      const std::size_t start = findSymbolStart<Steps, kCheckUtf8>(data, at, sliceEnd, size, utf8);
       if (start == sliceEnd) {
         at = sliceEnd;
         break;
@@ -356,6 +389,9 @@ template <class Steps, bool kCheckUtf8>
         }
       }
       at = symbol.end;
+    }
+    if constexpr (kCheckUtf8) {
+      if (utf8.bad != SIZE_MAX) return {TextBuffer(), utf8.bad};
     }
   }
   for (; waiting > 0; --waiting, oldest = (oldest + 1) % kAhead) emit(ahead[oldest]);
