@@ -1,6 +1,6 @@
 // symshrink FILE: replaces every mangled symbol in the file by a short name.
 // The file is mapped rather than read where it can be; the pass checks the
-// text for UTF-8 itself, slice by slice just ahead of its scan, and its
+// text for UTF-8 itself, where its search for symbols meets non-ASCII bytes, and its
 // result is written back from the buffer it was built in.
 #include "common/run_program.h"
 #include "common/text_file.h"

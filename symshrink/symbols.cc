@@ -33,9 +33,9 @@ inline std::uint64_t load64(const char* p) {
 }
 
 // Sixteen bytes a step in a plain loop. Each kind of step tells, for the
-// kWidth bytes at p: which are identifier bytes (bit i for p[i]), and where
+// kWidth bytes at p: which are identifier bytes (bit i for p[i]), where
 // "_D" begins (bit i when p[i] is "_" and p[i + 1] is "D": it reads one
-// byte more).
+// byte more), and which are 0x80 or above.
 struct PlainSteps {
   static constexpr std::size_t kWidth = 16;
   using Mask = std::uint32_t;
@@ -48,6 +48,11 @@ struct PlainSteps {
   static Mask starts(const char* p) {
     Mask mask = 0;
     for (unsigned i = 0; i < kWidth; ++i) mask |= Mask{p[i] == '_' && p[i + 1] == 'D'} << i;
+    return mask;
+  }
+  static Mask highs(const char* p) {
+    Mask mask = 0;
+    for (unsigned i = 0; i < kWidth; ++i) mask |= Mask{static_cast<unsigned char>(p[i]) >= 0x80} << i;
     return mask;
   }
 };
@@ -75,21 +80,52 @@ struct BaselineSteps {
     return static_cast<Mask>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('_')), _mm_cmpeq_epi8(next, _mm_set1_epi8('D')))));
   }
+  static Mask highs(const char* p) {
+    return static_cast<Mask>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  }
 };
 #else
 using BaselineSteps = PlainSteps;
 #endif
 
+// The UTF-8 check, made on the few steps of the search for symbols that
+// hold a byte of 0x80 or above. No byte inside a symbol is one, so every
+// byte between two such steps is ASCII and a sequence begins at each step
+// (unless one from the step before runs into it, and `checked` is past that).
+struct Utf8Progress {
+  std::string_view text;
+  std::size_t checked = 0;     // the sequences before this are valid
+  std::size_t bad = SIZE_MAX;  // the first byte that breaks UTF-8, once found
+
+  void walk(std::size_t at, std::size_t width) {
+    if (bad != SIZE_MAX) return;
+    const Utf8Walk w = checkUtf8Stretch(text, std::max(checked, at), at + width);
+    if (w.valid) {
+      checked = w.next;
+    } else {
+      bad = w.next;
+    }
+  }
+};
+
 // The first "_D" that begins in [at, limit), or `limit` when there is none.
-template <class Steps>
+// When kCheckUtf8, every step it takes that holds a byte of 0x80 or above
+// is walked by `utf8`, which so checks every byte it passes over.
+template <class Steps, bool kCheckUtf8>
 [[gnu::always_inline]] inline std::size_t findSymbolStart(const char* data, std::size_t at, std::size_t limit,
-                                                          std::size_t size) {
+                                                          std::size_t size, Utf8Progress& utf8) {
   while (at < limit) {
     if (size - at < Steps::kWidth + 1) {
-      for (; at < limit && at + 1 < size; ++at) {
-        if (data[at] == '_' && data[at + 1] == 'D') return at;
+      for (; at < limit; ++at) {
+        if constexpr (kCheckUtf8) {
+          if (static_cast<unsigned char>(data[at]) >= 0x80) utf8.walk(at, 1);
+        }
+        if (at + 1 < size && data[at] == '_' && data[at + 1] == 'D') return at;
       }
       return limit;
+    }
+    if constexpr (kCheckUtf8) {
+      if (Steps::highs(data + at) != 0) utf8.walk(at, Steps::kWidth);
     }
     if (const auto starts = Steps::starts(data + at)) {
       const std::size_t start = at + static_cast<unsigned>(std::countr_zero(starts));
@@ -195,36 +231,62 @@ inline std::uint64_t keptBits(const SymbolTable::Slot& slot) {
 // which the table is sized once for the whole text (see shorten).
 std::size_t firstSlotCount(std::size_t textSize) { return std::max<std::size_t>(1024, textSize / 2048); }
 
-// Room a short name takes at `out` while it is written, at least its length
-// (at most 22): it goes in one copy of this many bytes, whatever its
-// length, and the bytes past it are overwritten by what follows.
+// Room a short name takes at `out` while it is written: at least its length
+// (at most 22, for the largest 64-bit number).
 constexpr std::size_t kShortNameRoom = 24;
 
+// The number of decimal digits of `n`, from its bit width and one compare.
+inline unsigned decimalDigits(std::uint64_t n) {
+  static constexpr std::uint64_t kPowers[20] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL,
+                                                1000000000000000ULL,
+                                                10000000000000000ULL,
+                                                100000000000000000ULL,
+                                                1000000000000000000ULL,
+                                                10000000000000000000ULL};
+  const auto guess = static_cast<unsigned>((std::bit_width(n) * 1233) >> 12);  // floor(log10) or one less
+  const unsigned digits = guess + (n >= kPowers[guess] ? 1 : 0);
+  return digits == 0 ? 1 : digits;
+}
+
 // Writes "$N$" at `out`, which has room for kShortNameRoom bytes; returns
-// its length.
+// its length. The digits go straight to `out`, from the last one back: a
+// name put together aside and copied over whole would be read back right
+// after its bytes were stored one or two at a time, which the processor
+// cannot forward from its store buffer and waits for.
 inline std::size_t writeShortName(char* out, std::uint64_t n) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char name[2 * kShortNameRoom] = {};
-  char* const last = name + kShortNameRoom;  // the closing "$"
-  *last = '$';
-  char* first = last;
+  const unsigned digits = decimalDigits(n);
+  out[0] = '$';
+  char* p = out + 1 + digits;
+  *p = '$';
   while (n >= 100) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * (n % 100), 2);
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (n % 100), 2);
     n /= 100;
   }
   if (n >= 10) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * n, 2);
+    std::memcpy(p - 2, kPairs + 2 * n, 2);
   } else {
-    *--first = static_cast<char>('0' + n);
+    p[-1] = static_cast<char>('0' + n);
   }
-  *--first = '$';
-  std::memcpy(out, first, kShortNameRoom);
-  return static_cast<std::size_t>(last + 1 - first);
+  return digits + 2;
 }
 
 // Symbols are looked up this many finds after they are found: the slot is
@@ -278,7 +340,9 @@ template <class Steps, bool kCheckUtf8>
   Found ahead[kAhead];
   std::size_t oldest = 0;
   std::size_t waiting = 0;
-  std::size_t checked = 0;  // the UTF-8 walk has checked the bytes before this
+  // The search checks the text for UTF-8 as it goes; a slice found to break
+  // it ends the scan (see Utf8Progress).
+  Utf8Progress utf8{text};
   std::size_t at = 0;
   // Once the first sixteenth is scanned, the table is made as large as the
   // rate of new symbols so far asks for the whole text, so that it is moved
@@ -300,13 +364,8 @@ template <class Steps, bool kCheckUtf8>
       populatePages(out.data() + populated, n);
       populated += n;
     }
-    if constexpr (kCheckUtf8) {
-      const Utf8Walk walk = checkUtf8Stretch(text, checked, sliceEnd);
-      if (!walk.valid) return {TextBuffer(), walk.next};
-      checked = walk.next;
-    }
     while (at < sliceEnd) {
-      const std::size_t start = findSymbolStart<Steps>(data, at, sliceEnd, size);
+      const std::size_t start = findSymbolStart<Steps, kCheckUtf8>(data, at, sliceEnd, size, utf8);
       if (start == sliceEnd) {
         at = sliceEnd;
         break;
@@ -330,6 +389,9 @@ template <class Steps, bool kCheckUtf8>
         }
       }
       at = symbol.end;
+    }
+    if constexpr (kCheckUtf8) {
+      if (utf8.bad != SIZE_MAX) return {TextBuffer(), utf8.bad};
     }
   }
   for (; waiting > 0; --waiting, oldest = (oldest + 1) % kAhead) emit(ahead[oldest]);

@@ -67,8 +67,8 @@ struct SymbolTable {
   std::uint64_t numberOf(std::size_t start, std::size_t end, std::uint64_t hash);
 };
 
-// The scan goes over the text in slices of this many bytes, checking each
-// for UTF-8 right before it looks for symbols in it.
+// The scan goes over the text in slices of this many bytes; the output's
+// pages are made present and a failed UTF-8 check is acted on slice by slice.
 inline constexpr std::size_t kScanSlice = std::size_t{16} * 1024;
 
 // The shortened text, or where the text first breaks UTF-8.
@@ -83,7 +83,9 @@ struct CheckedShortening {
 enum class ScanSteps { baseline, plain };
 
 // One left-to-right scan that also checks the text for UTF-8 as findInvalidUtf8
-// does, a slice ahead of the symbols; it stops at the first bad byte. A
+// does: the search for symbols walks the exact check over each sixteen bytes
+// of it that hold a byte of 0x80 or above; the scan stops at the end of the
+// slice that holds the first bad byte. A
 // slot keeps offsets and numbers in 40 bits each, so any text below 1 TiB
 // (far more than fits in memory) is shortened whole: it cannot hold more
 // distinct symbols than can be numbered.

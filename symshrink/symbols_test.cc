@@ -109,22 +109,25 @@ TEST(DoReplace, AgreesWithTheRestartingLoopOnLongerRandomTexts) {
   }
 }
 
-// A text that fills the slices before `boundary` with plain bytes, a few
-// symbols and non-ASCII text, with `piece` placed at `boundary` + `shift`.
-std::string textAcross(std::size_t boundary, long shift, const std::string& piece) {
-  const std::string filler = "ab _Dk1 \xC3\xA9 cd\n";
+// A text that fills the slices before `boundary` with `filler`, with
+// `piece` placed at `boundary` + `shift` and `tail` after it.
+std::string textAcross(std::size_t boundary, long shift, const std::string& piece, const std::string& filler,
+                       const std::string& tail) {
   std::string text;
   const auto at = static_cast<std::size_t>(static_cast<long>(boundary) + shift);
   while (text.size() + filler.size() <= at) text += filler;
   text.append(at - text.size(), 'x');
   text += piece;
-  text += " _Dk1 tail";
+  text += tail;
   return text;
 }
 
 // Every slice boundary of the scan: a symbol, a "_D", valid and invalid
 // sequences put across it at every shift. The check must find the same first
 // bad byte as the whole-text walk, and a valid text get the model's result.
+// Slices of plain ASCII are passed over by the exact check, so the text
+// around the piece is either all ASCII or not, and the piece either ends the
+// text or does not.
 TEST(DoReplaceCheckingUtf8, SlicesAndTheirBoundaries) {
   const std::string pieces[] = {
       "_Dacross_a_boundary_of_the_scan_0123456789",  // longer than a step
@@ -137,20 +140,29 @@ TEST(DoReplaceCheckingUtf8, SlicesAndTheirBoundaries) {
       "\x80",              // a continuation byte alone
       "\xF4\x90\x80\x80",  // above U+10FFFF
   };
+  const std::string fillers[] = {"ab _Dk1 \xC3\xA9 cd\n", "ab _Dk1 cd\n"};
+  const std::string tails[] = {" _Dk1 tail", ""};
   for (const std::size_t boundary : {kScanSlice, 2 * kScanSlice, 3 * kScanSlice}) {
     for (const std::string& piece : pieces) {
       for (long shift = -static_cast<long>(piece.size()) - 2; shift <= 2; ++shift) {
-        const std::string text = textAcross(boundary, shift, piece);
-        const std::string where = "boundary " + std::to_string(boundary) + " shift " + std::to_string(shift);
-        const std::string expected = model::replaceSymbols(text);
-        const std::size_t bad = model::findInvalidUtf8(text);
-        for (const ScanSteps steps : kEverySteps) {
-          const CheckedShortening checked = doReplaceCheckingUtf8(text, steps);
-          ASSERT_EQ(checked.firstInvalid, bad) << where << ", " << stepsName(steps);
-          if (bad == text.size()) {
-            ASSERT_EQ(checked.text.view(), expected) << where << ", " << stepsName(steps);
+        for (const std::string& filler : fillers) {
+          for (const std::string& tail : tails) {
+            const std::string text = textAcross(boundary, shift, piece, filler, tail);
+            const std::string where = "boundary " + std::to_string(boundary) + " shift " +
+                                      std::to_string(shift) +
+                                      (filler.find('\xC3') == std::string::npos ? ", all ASCII" : "") +
+                                      (tail.empty() ? ", at the end" : "");
+            const std::string expected = model::replaceSymbols(text);
+            const std::size_t bad = model::findInvalidUtf8(text);
+            for (const ScanSteps steps : kEverySteps) {
+              const CheckedShortening checked = doReplaceCheckingUtf8(text, steps);
+              ASSERT_EQ(checked.firstInvalid, bad) << where << ", " << stepsName(steps);
+              if (bad == text.size()) {
+                ASSERT_EQ(checked.text.view(), expected) << where << ", " << stepsName(steps);
+              }
+              ASSERT_EQ(doReplace(text, steps), expected) << where << ", " << stepsName(steps);
+            }
           }
-          ASSERT_EQ(doReplace(text, steps), expected) << where << ", " << stepsName(steps);
         }
       }
     }
