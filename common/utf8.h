@@ -15,8 +15,10 @@ std::size_t findInvalidUtf8(std::string_view text);
 // The same walk over one stretch of `text`, so that a pass can check a slice
 // just before it scans it: the sequences that begin in [from, to) are
 // checked, one that begins before `to` whole (its bytes past `to` too).
-// `from` is 0 or the `next` of the stretch before. Walking the stretches of
-// a text in order finds what findInvalidUtf8 finds.
+// `from` is where a character begins: 0, the `next` of the stretch before,
+// or any later byte that ends a run of ASCII bytes the caller has seen.
+// Walking stretches that leave out only ASCII bytes, in order, finds what
+// findInvalidUtf8 finds.
 struct Utf8Walk {
   bool valid;
   // valid: where the next stretch begins (at least `to`, at most `to` + 3);
