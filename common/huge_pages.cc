@@ -4,6 +4,7 @@
 #include "common/huge_pages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,17 +22,19 @@ void adviseHugePages(const void* data, std::size_t size) {
   if (end > begin) ::madvise(begin, static_cast<std::size_t>(end - begin), MADV_HUGEPAGE);
 }
 
-void populatePages(void* data, std::size_t size) {
+bool populatePages(const void* data, std::size_t size) {
 #if defined(MADV_POPULATE_WRITE)
-  constexpr std::size_t kPage = 4096;
-  char* const first = static_cast<char*>(data);
-  const std::size_t address = reinterpret_cast<std::uintptr_t>(first);
-  char* const begin = first + (kPage - address % kPage) % kPage;
-  char* const end = first + size - (address + size) % kPage;
-  if (end > begin) ::madvise(begin, static_cast<std::size_t>(end - begin), MADV_POPULATE_WRITE);
+  if (size == 0) return true;
+  static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<std::uintptr_t>(data) / kPage * kPage;
+  const auto to = reinterpret_cast<std::uintptr_t>(data) + size;
+  // The address is the buffer's own, given back to the kernel as it was.
+  return ::madvise(reinterpret_cast<void*>(from),  // NOLINT(performance-no-int-to-ptr)
+                   to - from, MADV_POPULATE_WRITE) == 0;
 #else
   (void)data;
   (void)size;
+  return false;
 #endif
 }
 

@@ -13,11 +13,13 @@ namespace sweep {
 // they are; nothing depends on it but speed.
 void adviseHugePages(const void* data, std::size_t size);
 
-// Makes the whole pages inside [data, data + size) of private memory present
-// and writable in one call, which costs less than taking a fault for each
-// as they are first written. Kernels without the call (before 5.14) take the
-// faults as before.
-void populatePages(void* data, std::size_t size);
+// Makes the pages of [data, data + size) of private memory present and
+// writable in one call, as a write to each would, without writing: that
+// costs less than taking a fault for each as they are first written, and
+// another thread may do it for the one that will write. Returns false where
+// the kernel cannot (before 5.14: the pages then fault as before) or the
+// range is no longer mapped; nothing depends on it but speed.
+bool populatePages(const void* data, std::size_t size);
 
 // Which pages a large buffer asks for. A buffer that is filled at once (a
 // file read whole) or read at random (a hash table, where huge pages also

@@ -200,9 +200,8 @@ int runRoad(std::string_view programName, int argc, char** argv, Utf8Check check
 
 }  // namespace
 
-int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes,
-                      Utf8Check check) {
-  return runRoad(programName, argc, argv, check, ReadMode::read,
+int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes) {
+  return runRoad(programName, argc, argv, Utf8Check::onRead, ReadMode::read,
                  [&](const std::string& path, const TextBuffer& original, const ReadFile& file,
                      SignalHold& signals, RunLog& log) {
                    const std::vector<std::string_view> pieces = passes(original, log);

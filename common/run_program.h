@@ -47,8 +47,7 @@ using BuildingPass = std::function<TextBuffer(std::string_view text, const std::
 // Runs `passes` over the file named by argv[1]; argv[2] and later are ignored
 // and no argument is an option. Returns the exit status, 0 or 1.
 int runProgram(std::string_view programName, int argc, char** argv, const Passes& passes);
-int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes,
-                      Utf8Check check = Utf8Check::onRead);
+int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes);
 int runBuildingProgram(std::string_view programName, int argc, char** argv, const BuildingPass& pass);
 
 }  // namespace sweep

@@ -7,9 +7,6 @@
 // filler only says how far it has got.
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,27 +15,9 @@
 #include <thread>
 #include <vector>
 
-namespace sweep {
+#include "common/huge_pages.h"
 
-// Makes the pages of [data, data + size) present and writable, as a write to
-// each would, without writing. Returns false where the kernel cannot (before
-// Linux 5.14) or the range is no longer mapped; nothing depends on it but
-// speed.
-inline bool makePagesPresent(const void* data, std::size_t size) {
-#if defined(MADV_POPULATE_WRITE)
-  if (size == 0) return true;
-  static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto from = reinterpret_cast<std::uintptr_t>(data) / kPage * kPage;
-  const auto to = reinterpret_cast<std::uintptr_t>(data) + size;
-  // The address is the table's own, given back to the kernel as it was.
-  return ::madvise(reinterpret_cast<void*>(from),  // NOLINT(performance-no-int-to-ptr)
-                   to - from, MADV_POPULATE_WRITE) == 0;
-#else
-  (void)data;
-  (void)size;
-  return false;
-#endif
-}
+namespace sweep {
 
 struct PagesAhead {
   // A table filled front to back, element by element, from element `first`
@@ -102,7 +81,7 @@ struct PagesAhead {
   // Makes one step of `t`'s pages towards `want` bytes from its front.
   static bool makeStep(Table& t, std::size_t want) {
     const std::size_t to = std::min(want, t.made + kStep);
-    if (!makePagesPresent(t.data + t.made, to - t.made)) return false;
+    if (!populatePages(t.data + t.made, to - t.made)) return false;
     t.made = to;
     return true;
   }

@@ -53,7 +53,7 @@ TEST(PagesAhead, MakesPagesOnlyAheadOfTheFillerAndKeepsTheirBytes) {
   ASSERT_NE(first.data, nullptr);
   ASSERT_NE(second.data, nullptr);
   ASSERT_NE(anywhere.data, nullptr);
-  if (!makePagesPresent(anywhere.data, page)) GTEST_SKIP() << "the kernel cannot make pages ahead";
+  if (!populatePages(anywhere.data, page)) GTEST_SKIP() << "the kernel cannot make pages ahead";
   std::memset(first.data, 'f', 3 * page);  // what the filler has written
   std::memset(anywhere.data, 'a', page);
 
@@ -94,7 +94,7 @@ TEST(PagesAhead, StopsOnceEverythingIsMadeThoughTheFillerGoesOn) {
   ahead.tables = {{.data = table.data, .bytes = table.size, .elementSize = 8, .first = 0}};
   ahead.reached(table.size / 8);
   ahead.makeUntilDone();  // returns with the filler not done: nothing is left to make
-  if (makePagesPresent(table.data, 1)) {
+  if (populatePages(table.data, 1)) {
     EXPECT_EQ(table.present(0, table.size), table.size / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
   }
 }

@@ -465,18 +465,9 @@ std::uint64_t SymbolTable::numberOf(std::size_t start, std::size_t end, std::uin
 namespace {
 
 template <bool kCheckUtf8>
-CheckedShortening shortenPlain(std::string_view text) {
-  return shorten<PlainSteps, kCheckUtf8>(text);
-}
-
-template <bool kCheckUtf8>
-CheckedShortening shortenBaseline(std::string_view text) {
-  return shorten<BaselineSteps, kCheckUtf8>(text);
-}
-
-template <bool kCheckUtf8>
 CheckedShortening shortenWith(std::string_view text, ScanSteps steps) {
-  return steps == ScanSteps::plain ? shortenPlain<kCheckUtf8>(text) : shortenBaseline<kCheckUtf8>(text);
+  return steps == ScanSteps::plain ? shorten<PlainSteps, kCheckUtf8>(text)
+                                   : shorten<BaselineSteps, kCheckUtf8>(text);
 }
 
 }  // namespace
