@@ -83,16 +83,18 @@ void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
 
 }  // namespace
 
-SweepState::SweepState(LiveText& text)
+SweepState::SweepState(LiveText& text) : SweepState(text, expectedNames(text.text)) {}
+
+SweepState::SweepState(LiveText& text, const ExpectedNames& expected)
     : live(text),
-      names(expectedNames(text.text).most(), text.text),
+      names(expected.most(), text.text),
       candidates(text.size()),
       probes(text),
       tokenPlaces(text.size()) {
-  countWholeText();
+  countWholeText(expected);
 }
 
-void SweepState::countWholeText() {
+void SweepState::countWholeText(const ExpectedNames& expected) {
   const std::string_view text = live.text;
   if (text.size() < kTwoThreadsFrom) {
     enterCandidates(Kind::functions, names);
@@ -109,7 +111,6 @@ void SweepState::countWholeText() {
       // smaller one is read before it is written, a page at a time, and each
       // page's first write, made while the other thread runs, stops that
       // thread to flush its address translations (128 times on a 16 MiB file).
-      const ExpectedNames expected = expectedNames(text);
       NameIndex vars(std::max(expected.vars, kVarNamesInAHugePage), text);
       // Once its own candidates are in (at once, in a file of functions
       // only), the second thread makes the pages that the first will touch.

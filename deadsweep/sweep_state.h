@@ -90,8 +90,10 @@ struct SweepState {
   void noteGone(const CandidateIndex::Entry& e);
   void forgetCandidate(const Gone& g);
 
-  // The first count, on one thread or two (first_count.cc).
-  void countWholeText();
+  // The first count, on one thread or two (first_count.cc), with the
+  // names' tables first sized from a sample of the text's candidates.
+  SweepState(LiveText& text, const ExpectedNames& expected);
+  void countWholeText(const ExpectedNames& expected);
   void keepTokenPlacesIfTheyFit();
   void countAndPlace(std::string_view part, std::size_t offset, long long* counts,
                      TokenStore::Appender& places) const;
