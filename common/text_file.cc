@@ -16,7 +16,10 @@
 // A file may be mapped instead of read. The write-back then overwrites the
 // bytes the run reads its original from, so it goes in chunks, each one's
 // original bytes copied aside first and kept, once it is written, in the
-// new text's buffer over it; the restore takes them from there.
+// new text's buffer over it; the restore takes them from there. The bytes
+// past a shorter new text are not copied at all: the file is closed (which
+// is where some file systems report a lost write) before it is cut, so that
+// up to the cut they are still in the file.
 #include "common/text_file.h"
 
 #include <fcntl.h>
@@ -210,6 +213,9 @@ struct Kept {
   std::string_view held;
   std::size_t size;
   std::string_view tail = {};
+  // Set once the file was cut to a shorter new length with the bytes past
+  // it kept nowhere: then nothing can put the original back.
+  bool tailCut = false;
 };
 
 // Puts the first `reached` bytes of the original back, and its last ones
@@ -276,6 +282,12 @@ PutBack putBack(const std::string& path, int fd, Kept original, const ReadFile& 
   if (!progress.touched) {
     if (fd >= 0) ::close(fd);
     return {};
+  }
+  if (original.tailCut) {
+    if (fd >= 0) ::close(fd);
+    return {.outcome = PutBack::Outcome::damaged,
+            .why = "its bytes past this run's shorter text were already cut off",
+            .error = 0};
   }
   if (fd < 0) {
     // The path is opened anew: it must still name the file that was read.
@@ -521,24 +533,6 @@ void finishWriteBack(const std::string& path, WriteTarget target, int error, Pro
                                       : untouched(error)));
 }
 
-// Copies the original's bytes past the new length, `mapped` from `size` on,
-// to the same offsets of `text`, in memory the new text never touched (in
-// huge pages, a fault per 2 MiB), before the file is opened for writing: so
-// the file is cut to length in one call, and the stretch of the run in which
-// the file holds neither the old nor the new text is only the write-back's
-// writes and that cut. The mapping's pages are given back as they are
-// copied, so that the run holds those bytes once, not twice.
-void keepTail(char* text, std::size_t size, std::string_view mapped) {
-  if (mapped.size() <= size) return;
-  adviseHugePages(text + size, mapped.size() - size);
-  for (std::size_t at = size; at < mapped.size();) {
-    const std::size_t chunk = std::min(kBuffer, mapped.size() - at);
-    std::memcpy(text + at, mapped.data() + at, chunk);
-    dropMappedPages(mapped.data(), at, at + chunk);
-    at += chunk;
-  }
-}
-
 // Reads the `n` bytes at offset `at` of the file open as `fd` into `to`.
 // Returns 0, the error number, or -1 when the file ends before them.
 int readAt(int fd, char* to, std::size_t n, std::size_t at) {
@@ -557,8 +551,8 @@ int readAt(int fd, char* to, std::size_t n, std::size_t at) {
   return 0;
 }
 
-// The write-back of `text` (`size` bytes, then the original's bytes past
-// them as keepTail left them) over a file that `mapped` shows. Each chunk's
+// The writes of the write-back of `text` (`size` bytes) over a file that
+// `mapped` shows; the cut to length is closeThenCut's. Each chunk's
 // original bytes are read through `readFd` into `scratch` (kBuffer bytes)
 // before the chunk is written and go into `text` over it right after,
 // whether or not the write took it all. They are read, not copied from the
@@ -594,11 +588,35 @@ int overwriteFromMapping(int fd, int readFd, std::size_t oldSize, char* text, st
     if (error != 0) return error;
     at += chunk;
   }
-  // From here on, bytes past the new length may be gone.
+  return 0;
+}
+
+// Cuts the file written through `target` to `size`, shorter than the
+// original's `originalSize`, once its writes are known to have reached it:
+// the descriptor that wrote them is closed first, through a duplicate that
+// stays open, since a file system may report a lost write only at the close.
+// Until the cut the original's bytes past `size` are still in the file, so
+// they are never copied into memory for a restore (on a dump that shrinks,
+// most of the file), and a failed close is undone like a failed write. The
+// duplicate wrote nothing and is closed by finishWriteBack; after the cut no
+// restore is possible, which `kept` then says. Returns 0 or the error number.
+int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize, Progress& progress,
+                 Kept& kept) {
+  const int duplicate = ::fcntl(target.fd, F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0) return errno;
+  const bool closed = ::close(target.fd) == 0;
+  const int closeError = errno;
+  target.fd = duplicate;
+  if (!closed) return closeError;
   progress.touched = true;
-  progress.reached = std::max(progress.reached, mapped.size());
-  if (mapped.size() > size) kept.tail = std::string_view(text + size, mapped.size() - size);
-  return truncateTo(fd, size);
+  if (const int error = truncateTo(duplicate, size)) {
+    // A cut that failed may still have shortened the file.
+    struct stat now {};
+    kept.tailCut = ::fstat(duplicate, &now) != 0 || static_cast<std::size_t>(now.st_size) != originalSize;
+    return error;
+  }
+  kept.tailCut = true;
+  return 0;
 }
 
 }  // namespace
@@ -623,17 +641,15 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
     return;
   }
   failIfCutWhileMapped(path);
-  // Room taken before the open, as above: the scratch, and in `text` the
-  // original's length.
-  text.reserve(original.size());
+  // Taken before the open, as above. The original bytes of each chunk go
+  // into `text` where the chunk stood, so it needs no more room.
   std::string scratch(kBuffer, '\0');
-  keepTail(text.data(), text.size(), original.view());
-  const WriteTarget target = openForWriteBack(path, file, signals);
+  WriteTarget target = openForWriteBack(path, file, signals);
   Progress progress;
   Kept kept{{}, original.size()};
   bool cutMeanwhile = false;
-  const int error = overwriteFromMapping(target.fd, file.fd, target.oldSize, text.data(), text.size(),
-                                         original.view(), scratch.data(), progress, kept, cutMeanwhile);
+  int error = overwriteFromMapping(target.fd, file.fd, target.oldSize, text.data(), text.size(),
+                                   original.view(), scratch.data(), progress, kept, cutMeanwhile);
   if (cutMeanwhile) {
     // No restore: the bytes the other program cut are known to nobody, and
     // putting back the rest would only mix the two once more.
@@ -644,6 +660,8 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
                       "damaged: it holds part of this run's result and what that program left: restore it "
                       "from a copy and run again once that program is done");
   }
+  if (error == 0 && text.size() < original.size())
+    error = closeThenCut(target, text.size(), original.size(), progress, kept);
   finishWriteBack(path, target, error, progress, kept, file, signals);
 }
 

@@ -106,8 +106,10 @@ void writeTextFile(const std::string& path, std::span<const std::string_view> pi
 // write-back overwrites shows the new bytes from then on, so its original
 // bytes are first copied aside and, once the stretch is written, into
 // `text` over it (those bytes are in the file now). `text` ends up holding
-// the original, which the restore takes; it grows to the original's size
-// first if it is shorter. A mapping that lost pages because another
+// the original as far as it reaches, which the restore takes; the
+// original's bytes past a shorter text stay in the file until its last
+// step, the cut to length, which comes after the close that flushes the
+// writes (see closeThenCut). A mapping that lost pages because another
 // program cut the file is a file changed during the run: nothing is written.
 void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer& original,
                     const ReadFile& file, SignalHold& signals);

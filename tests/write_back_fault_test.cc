@@ -56,6 +56,7 @@ struct FaultPlan {
   int error = 0;               // errno of the failure; EINTR interrupts it
   std::size_t writeLimit = 0;  // when set, no write takes more bytes
   off_t fakeSize = -1;         // when set, fstat reports this size
+  bool takesEffect = false;    // a failing ftruncate still cuts the file
   std::map<Call, int> seen;
   void (*onCall)(Call) = nullptr;
 };
@@ -116,7 +117,12 @@ int __wrap_fallocate(int fd, int mode, off_t offset, off_t length) {
   return __real_fallocate(fd, mode, offset, length);
 }
 int __wrap_ftruncate(int fd, off_t length) {
-  if (shouldFail(Call::ftruncate)) return -1;
+  if (shouldFail(Call::ftruncate)) {
+    const int error = errno;
+    if (plan.takesEffect) __real_ftruncate(fd, length);
+    errno = error;
+    return -1;
+  }
   return __real_ftruncate(fd, length);
 }
 int __wrap_close(int fd) {
@@ -269,6 +275,18 @@ class WriteBackFault : public ::testing::Test {
     ASSERT_EQ(symlink("file.txt", dir.file("sym.txt").c_str()), 0);
     before = statOf(path);
   }
+  // A failure once a mapped file was cut to a shorter new length: the
+  // original's last bytes were never copied into memory, so the run cannot
+  // put the original back and must not say it did; the file holds the new
+  // text, since every write reached it before the cut.
+  void expectDamagedAfterTheCut(const Outcome& outcome, const std::string& text, const std::string& context) {
+    EXPECT_TRUE(outcome.failed) << context;
+    EXPECT_NE(outcome.message.find("may be damaged"), std::string::npos)
+        << context << ": " << outcome.message;
+    EXPECT_NE(outcome.message.find("already cut off"), std::string::npos)
+        << context << ": " << outcome.message;
+    expectFileHolds(text, context);
+  }
   // The file is the same file, with exactly `bytes`, seen through its links.
   void expectFileHolds(const std::string& bytes, const std::string& context) {
     EXPECT_TRUE(readFile(path) == bytes)
@@ -304,7 +322,10 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
                                         " fails with " + std::strerror(error) + ", new text of " +
                                         std::to_string(text->size()) + " " + shapeName(shape);
             const Outcome outcome = writeBack(dir.file("sym.txt"), *text, shape);
-            if (outcome.failed) {
+            if (shape == Shape::mapped && text == &shorter && kind == Call::close && nth == 2) {
+              // The close after the cut to length: see AFailureAfterTheCut...
+              expectDamagedAfterTheCut(outcome, *text, context);
+            } else if (outcome.failed) {
               EXPECT_NE(outcome.message.find(std::strerror(error)), std::string::npos) << context;
               EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
                   << context << ": " << outcome.message;
@@ -380,10 +401,11 @@ TEST_F(WriteBackFault, PiecesReachTheFileInOrder) {
 TEST_F(WriteBackFault, AMappedFileGetsEveryChunkBackAfterAFailure) {
   // Over a mapped file the write-back goes in chunks of 256 KiB, each one's
   // original bytes kept in the new text's buffer once it is written; the
-  // original's bytes past the new length are kept there before anything is
-  // written. A failure at any chunk, at the cut to length or at the close
-  // must find them all, also when those bytes run to megabytes; so must a
-  // failure to read a chunk's original bytes aside.
+  // original's bytes past a shorter new text stay in the file, which is
+  // closed (a first close, through a duplicate) before it is cut to length.
+  // A failure at any chunk, at that close or at the cut must find them all,
+  // also when those bytes run to megabytes; so must a failure to read a
+  // chunk's original bytes aside.
   const std::size_t chunk = std::size_t{256} * 1024;
   const std::string originals[] = {pattern(3 * chunk + 5000, 'L'), pattern(std::size_t{9} << 20, 'M')};
   const std::string texts[] = {pattern(4 * chunk + 77, 'g'), pattern(3 * chunk + 5000, 'e'),
@@ -419,6 +441,28 @@ TEST_F(WriteBackFault, AMappedFileGetsEveryChunkBackAfterAFailure) {
         }
       }
     }
+  }
+}
+
+TEST_F(WriteBackFault, AFailureAfterTheCutToLengthSaysTheFileMayBeDamaged) {
+  // A cut to length that fails having shortened the file anyway, and the
+  // close that follows the cut: the bytes past the new text are gone.
+  const std::string large = pattern(std::size_t{3} << 20, 'M');
+  const std::string text = pattern(100000, 't');
+  struct Row {
+    Call kind;
+    int nth;
+    bool takesEffect;
+  };
+  for (const Row row : {Row{Call::ftruncate, 1, true}, Row{Call::close, 2, false}}) {
+    writeFile(path, large);
+    plan = FaultPlan{};
+    plan.kind = row.kind;
+    plan.nth = row.nth;
+    plan.error = EIO;
+    plan.takesEffect = row.takesEffect;
+    const std::string context = std::string(callName(row.kind)) + " #" + std::to_string(row.nth) + " fails";
+    expectDamagedAfterTheCut(writeBack(path, text, Shape::mapped), text, context);
   }
 }
 
