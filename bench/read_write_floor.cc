@@ -1,18 +1,25 @@
-// read_write_floor FILE: the least any in-place filter that reads its file
-// into memory does. One read() into a buffer sized from fstat (2 MiB-aligned,
-// huge pages advised, never zero-filled), the same bytes written back with
-// pwrite, ftruncate to the length. symshrink is timed beside it.
+// read_write_floor FILE [LENGTH]: the least any in-place filter that reads
+// its file into memory does. One read() into a buffer sized from fstat
+// (2 MiB-aligned, huge pages advised, never zero-filled), the bytes written
+// back with pwrite, ftruncate to the length. With LENGTH, only the first
+// LENGTH bytes go back and the file is cut there: the least a filter whose
+// result has that length does, since cutting a file's end off frees its
+// pages and blocks, which takes the kernel time of its own (on a dump that
+// shrinks to a fifth, about as long as reading it). symshrink is timed
+// beside both.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: read_write_floor FILE\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: read_write_floor FILE [LENGTH]\n");
     return 1;
   }
   const int fd = ::open(argv[1], O_RDWR | O_CLOEXEC);
@@ -39,6 +46,7 @@ int main(int argc, char** argv) {
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
+  if (argc == 3) got = std::min<std::size_t>(got, std::strtoull(argv[2], nullptr, 10));
   std::size_t put = 0;
   while (put < got) {
     const ssize_t n = ::pwrite(fd, buffer + put, got - put, static_cast<off_t>(put));

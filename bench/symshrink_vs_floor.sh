@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Times symshrink as a whole process beside `cp` over an existing file and
 # beside bench/read_write_floor (one read, pwrite back, ftruncate), on symbol
-# dumps with few distinct symbols and with nearly all distinct. Each round
+# dumps with few distinct symbols and with nearly all distinct. The floor
+# runs twice: writing the same length back (`floor`, which cuts nothing) and
+# writing back as many bytes as symshrink's result has and cutting the file
+# there (`cut-floor`, the least a filter with that result does). Each round
 # runs every program once, in shuffled order, each on a fresh copy of the
 # dump; the figures are medians. Peak memory is measured once per program.
 #   bench/symshrink_vs_floor.sh [ROUNDS] [MEGABYTES...]     (needs the release build)
@@ -23,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
 declare -A command
 command[cp]="cp $work/input $work/file"
 command[floor]="$build/bench/read_write_floor $work/file"
-names=(cp floor)
+names=(cp floor cut-floor)
 for entry in "${programs[@]}"; do
   names+=("${entry%%=*}")
   command[${entry%%=*}]="${entry#*=} $work/file"
@@ -45,6 +48,10 @@ for mix in few distinct; do
   for megabytes in "${sizes[@]}"; do
     "$build/bench/make_symbol_dump" "$mix" "$megabytes" "$work/input"
     size=$(stat -c %s "$work/input")
+    # The result's length, from the last symshrink named.
+    cp "$work/input" "$work/file"
+    ${command[${names[-1]}]} >/dev/null
+    command[cut-floor]="$build/bench/read_write_floor $work/file $(stat -c %s "$work/file")"
     for name in "${names[@]}"; do : >"$work/times.$name"; done
     for _ in $(seq "$rounds"); do
       for name in $(printf '%s\n' "${names[@]}" | shuf); do
@@ -54,6 +61,7 @@ for mix in few distinct; do
     done
     cp_median=$(median <"$work/times.cp")
     floor_median=$(median <"$work/times.floor")
+    cut_median=$(median <"$work/times.cut-floor")
     for name in "${names[@]}"; do
       t=$(median <"$work/times.$name")
       best=$(fastest <"$work/times.$name")
@@ -62,9 +70,9 @@ for mix in few distinct; do
       /usr/bin/time -f %M -o "$work/peak" ${command[$name]} >/dev/null 2>&1
       peak_kb=$(tail -1 "$work/peak")
       awk -v n="$name" -v mix="$mix" -v s="$size" -v t="$t" -v c="$cp_median" -v f="$floor_median" \
-        -v m="$peak_kb" -v r="$rounds" -v b="$best" 'BEGIN {
-        printf "%-9s %-8s %6.0f MiB: median of %d %8.3f s  %5.2f x cp  %5.2f x floor  (fastest %.3f s)  peak %7.1f MiB = %4.2f x the file\n",
-               n, mix, s / 1048576, r, t, t / c, t / f, b, m / 1024, m * 1024 / s }'
+        -v k="$cut_median" -v m="$peak_kb" -v r="$rounds" -v b="$best" 'BEGIN {
+        printf "%-9s %-8s %6.0f MiB: median of %d %8.3f s  %5.2f x cp  %5.2f x floor  %5.2f x cut-floor  (fastest %.3f s)  peak %7.1f MiB = %4.2f x the file\n",
+               n, mix, s / 1048576, r, t, t / c, t / f, t / k, b, m / 1024, m * 1024 / s }'
     done
   done
 done
