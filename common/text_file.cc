@@ -602,17 +602,20 @@ int overwriteFromMapping(int fd, int readFd, std::size_t oldSize, char* text, st
 // restore is possible, which `kept` then says. Returns 0 or the error number.
 int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize, Progress& progress,
                  Kept& kept) {
+  // Out of descriptors, the file is cut through the one that wrote, and a
+  // close that fails after it finds no restore.
   const int duplicate = ::fcntl(target.fd, F_DUPFD_CLOEXEC, 0);
-  if (duplicate < 0) return errno;
-  const bool closed = ::close(target.fd) == 0;
-  const int closeError = errno;
-  target.fd = duplicate;
-  if (!closed) return closeError;
+  if (duplicate >= 0) {
+    const bool closed = ::close(target.fd) == 0;
+    const int closeError = errno;
+    target.fd = duplicate;
+    if (!closed) return closeError;
+  }
   progress.touched = true;
-  if (const int error = truncateTo(duplicate, size)) {
+  if (const int error = truncateTo(target.fd, size)) {
     // A cut that failed may still have shortened the file.
     struct stat now {};
-    kept.tailCut = ::fstat(duplicate, &now) != 0 || static_cast<std::size_t>(now.st_size) != originalSize;
+    kept.tailCut = ::fstat(target.fd, &now) != 0 || static_cast<std::size_t>(now.st_size) != originalSize;
     return error;
   }
   kept.tailCut = true;

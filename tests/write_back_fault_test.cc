@@ -39,12 +39,13 @@ int __real_close(int fd);
 int __real_fstat(int fd, struct stat* info);
 int __real_open(const char* path, int flags, ...);
 ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
+int __real_fcntl(int fd, int command, ...);
 }
 
 namespace sweep::testing {
 namespace {
 
-enum class Call { write, fallocate, ftruncate, close, fstat, open, pread };
+enum class Call { write, fallocate, ftruncate, close, fstat, open, pread, duplicate };
 
 // The plan for the calls made while a fault is armed. Only this test
 // program has it; the product has no switch of its own.
@@ -151,6 +152,17 @@ ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
   if (shouldFail(Call::pread)) return -1;
   return __real_pread(fd, buffer, count, offset);
 }
+// The round trip takes fcntl only to duplicate a descriptor and to ask
+// whether one is open.
+int __wrap_fcntl(int fd, int command, ...) {
+  if (command != F_DUPFD_CLOEXEC) return __real_fcntl(fd, command);
+  va_list args;
+  va_start(args, command);
+  const int lowest = va_arg(args, int);
+  va_end(args);
+  if (shouldFail(Call::duplicate)) return -1;
+  return __real_fcntl(fd, command, lowest);
+}
 int __wrap_fstat(int fd, struct stat* info) {
   if (shouldFail(Call::fstat)) return -1;
   const int result = __real_fstat(fd, info);
@@ -178,6 +190,8 @@ const char* callName(Call c) {
       return "fstat";
     case Call::pread:
       return "pread";
+    case Call::duplicate:
+      return "fcntl(F_DUPFD_CLOEXEC)";
   }
   return "?";
 }
@@ -464,6 +478,22 @@ TEST_F(WriteBackFault, AFailureAfterTheCutToLengthSaysTheFileMayBeDamaged) {
     const std::string context = std::string(callName(row.kind)) + " #" + std::to_string(row.nth) + " fails";
     expectDamagedAfterTheCut(writeBack(path, text, Shape::mapped), text, context);
   }
+}
+
+TEST_F(WriteBackFault, OutOfDescriptorsTheMappedFileIsStillCut) {
+  // With no descriptor left to close the writer through before the cut,
+  // the file is cut through the writer: the run still succeeds.
+  const std::string large = pattern(std::size_t{1} << 20, 'M');
+  const std::string text = pattern(5000, 't');
+  writeFile(path, large);
+  plan = FaultPlan{};
+  plan.kind = Call::duplicate;
+  plan.nth = 1;
+  plan.error = EMFILE;
+  const Outcome outcome = writeBack(path, text, Shape::mapped);
+  EXPECT_FALSE(outcome.failed) << outcome.message;
+  EXPECT_EQ(plan.seen[Call::duplicate], 1);
+  expectFileHolds(text, "no descriptor to duplicate");
 }
 
 TEST_F(WriteBackFault, AFileCutShortWhileMappedIsLeftAsTheOtherProgramLeftIt) {
