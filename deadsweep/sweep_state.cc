@@ -56,6 +56,7 @@ SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_
 // the cut leaves it, with no path remembered from before it; and a name new
 // at the seam is counted only once all that comes is entered.
 void SweepState::cut(std::size_t s, std::size_t e) {
+  if (cutAtQuietSeam(s, e)) return;
   // No token, candidate or look-back outside the window changes. Once every
   // word's count is kept, the window passes every word that is counted.
   WordCounts& words = late.words;

@@ -1,0 +1,63 @@
+// A cut whose seam is quiet: the live byte before the cut and the cut's last
+// byte are both bytes that no token, candidate or keyword look-back holds (or
+// there is nothing live before the cut, or nothing after it). Then what stands
+// on either side keeps its bytes, its bounds and its look-backs, and the cut
+// only takes away what starts inside it: its tokens by where they stand, its
+// candidates with what they took part in, and then the probes from before it
+// that walked into it run again. A file of `var a=1;` statements, or of
+// functions one per line, is cut this way at every walk; its seam window
+// would read and count anew, and put back, the statement after the cut.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "deadsweep/character_rules.h"
+#include "deadsweep/sweep_state.h"
+
+namespace sweep {
+namespace {
+
+// An ASCII byte outside the name class other than the blank: a name ends
+// before it, and a keyword with its blank cannot hold it.
+bool quietByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x80 && b != kBlank && !isNameByte(b);
+}
+
+}  // namespace
+
+bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
+  // While the store is kept it says which tokens stand in the cut; once
+  // every word's count is kept, each cut's words are counted from its bytes.
+  if (!quietSeams || !tokenPlaces.kept() || late.words.made()) return false;
+  const auto next = live.firstAfter(s);  // the first dead stretch after `s`
+  // The cut's last byte is its own when no dead stretch lies in it; the
+  // byte at the end of a cut to the end of the text does not matter.
+  if (e < live.size() && ((next != live.dead.end() && next->first < e) || !quietByte(live.text[e - 1]))) {
+    return false;
+  }
+  std::size_t before = s;  // one past the last live byte before the cut
+  if (next != live.dead.begin()) {
+    const auto previous = std::prev(next);
+    if (previous->second == s) before = previous->first;  // stretches are never adjacent
+  }
+  if (before > 0 && !quietByte(live.text[before - 1])) return false;
+
+  tokenPlaces.eraseRange(s, e, [&](std::uint32_t id) {
+    --names.tokens[id];
+    touched.push_back(id);
+  });
+  for (const Kind kind : kKinds) {
+    candidates.of(kind).eraseRange(s, e, [&](const CandidateIndex::Entry& taken) {
+      forgetCandidate({taken.position, taken.state, false});
+    });
+  }
+  live.cut(s, e);
+  probes.forgetPaths();
+  // No candidate stands in [before, s), which is dead.
+  probes.reprobeAcross(s, before, candidates.of(Kind::vars), names, touched);
+  probes.refreshBlocks(candidates.of(Kind::vars));
+  return true;
+}
+
+}  // namespace sweep
