@@ -135,6 +135,14 @@ struct Positions {
       word = kNone;  // the one that stood went
     }
   }
+  // Takes out `x`, which stood, where nothing comes back before the next
+  // ask: as erase(), and of many, `x` held first is dropped at once, which
+  // spares that ask the test of where it stood.
+  void erase(std::size_t x) {
+    erase();
+    Many* const m = many();
+    if (m != nullptr && m->smallest() == x) m->popSmallest();
+  }
   // The first position where `holds(position)` says the name still stands;
   // the set is not empty.
   template <class Holds>

@@ -43,9 +43,16 @@ TEST(Positions, AgreesWithAPlainSet) {
         if (standing.insert(x).second) p.insert(x);
       } else if (!standing.empty()) {
         // The caller takes out one position that stands and says erase();
-        // the set learns which one only through `holds`.
-        standing.erase(std::next(standing.begin(), static_cast<long>(rng() % standing.size())));
-        p.erase();
+        // the set learns which one only through `holds`, or from the
+        // caller, who may say.
+        const auto gone = std::next(standing.begin(), static_cast<long>(rng() % standing.size()));
+        const std::size_t x = *gone;
+        standing.erase(gone);
+        if (rng() % 2 == 0) {
+          p.erase();
+        } else {
+          p.erase(x);
+        }
       }
       expectSame(p, standing, "after a step");
       if (testing::Test::HasFatalFailure()) return;
@@ -77,8 +84,13 @@ TEST(Positions, ThousandsMostlyInOrderTakenFromTheFront) {
         // Mostly the first goes, as a cut at the first declaration takes it.
         auto gone = standing.begin();
         if (roll == 7) std::advance(gone, static_cast<long>(rng() % standing.size()));
+        const std::size_t x = *gone;
         standing.erase(gone);
-        p.erase();
+        if (round % 2 == 0) {
+          p.erase();
+        } else {
+          p.erase(x);  // as a cut that knows what it took says
+        }
       }
       const auto holds = [&](std::size_t x) { return standing.count(x) != 0; };
       ASSERT_EQ(p.empty(), standing.empty()) << "round " << round << " step " << step;

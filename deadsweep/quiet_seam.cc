@@ -49,7 +49,7 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   });
   for (const Kind kind : kKinds) {
     candidates.of(kind).eraseRange(s, e, [&](const CandidateIndex::Entry& taken) {
-      forgetCandidate({taken.position, taken.state, false});
+      forgetCandidate({taken.position, taken.state, false}, true);
     });
   }
   live.cut(s, e);

@@ -24,10 +24,10 @@ void SweepState::noteGone(const CandidateIndex::Entry& e) {
   gone[index(e.state.kind())].push_back({e.position, e.state, false});
 }
 
-void SweepState::forgetCandidate(const Gone& g) {
+void SweepState::forgetCandidate(const Gone& g, bool forGood) {
   const CandidateState& c = g.state;
   NameState& n = names.states[c.name];
-  CandidateIndex::forget({g.position, c}, n);
+  CandidateIndex::forget({g.position, c}, n, forGood);
   VarProbes::addCounts(n, c.probe(), -1);
   probes.dropped(g.position, c);
   touched.push_back(c.name);

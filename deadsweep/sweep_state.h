@@ -92,7 +92,7 @@ struct SweepState {
   // A candidate of the window that goes, maybe to come back; and what one
   // that does not come back took part in.
   void noteGone(const CandidateIndex::Entry& e);
-  void forgetCandidate(const Gone& g);
+  void forgetCandidate(const Gone& g, bool forGood = false);
 
   // The first count, on one thread or two (first_count.cc), with the
   // names' tables first sized from a sample of the text's candidates.
