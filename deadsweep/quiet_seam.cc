@@ -1,6 +1,6 @@
 // A cut whose seam is quiet: the live byte before the cut and the cut's last
-// byte are both bytes that no token, candidate or keyword look-back holds (or
-// there is nothing live before the cut, or nothing after it). Then what stands
+// live byte are both bytes that no token, candidate or keyword look-back
+// holds (or there is nothing live before the cut, or nothing after it). Then what stands
 // on either side keeps its bytes, its bounds and its look-backs, and the cut
 // only takes away what starts inside it: its tokens by where they stand, its
 // candidates with what they took part in, and then the probes from before it
@@ -30,28 +30,32 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   // While the store is kept it says which tokens stand in the cut; once
   // every word's count is kept, each cut's words are counted from its bytes.
   if (!quietSeams || !tokenPlaces.kept() || late.words.made()) return false;
-  const auto next = live.firstAfter(s);  // the first dead stretch after `s`
-  // The cut's last byte is its own when no dead stretch lies in it; the
-  // byte at the end of a cut to the end of the text does not matter.
-  if (e < live.size() && ((next != live.dead.end() && next->first < e) || !quietByte(live.text[e - 1]))) {
-    return false;
-  }
-  std::size_t before = s;  // one past the last live byte before the cut
+  // The cut's bytes, which may hold stretches cut before, are looked at
+  // only where they are live: a cut whose scan ran on past a line feed
+  // over what the walks cut before reaches to the end of that.
+  std::size_t liveEnd = s;  // one past the cut's last live byte
+  live.forEachLive(s, e, [&](std::size_t, std::size_t end) { liveEnd = end; });
+  // The byte at the end of a cut to the end of the text does not matter.
+  if (e < live.size() && !quietByte(live.text[liveEnd - 1])) return false;
+  const auto next = live.firstFrom(s);  // the first dead stretch from `s` on
+  std::size_t before = s;               // one past the last live byte before the cut
   if (next != live.dead.begin()) {
     const auto previous = std::prev(next);
     if (previous->second == s) before = previous->first;  // stretches are never adjacent
   }
   if (before > 0 && !quietByte(live.text[before - 1])) return false;
 
-  tokenPlaces.eraseRange(s, e, [&](std::uint32_t id) {
-    --names.tokens[id];
-    touched.push_back(id);
-  });
-  for (const Kind kind : kKinds) {
-    candidates.of(kind).eraseRange(s, e, [&](const CandidateIndex::Entry& taken) {
-      forgetCandidate({taken.position, taken.state, false}, true);
+  live.forEachLive(s, e, [&](std::size_t from, std::size_t to) {
+    tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
+      --names.tokens[id];
+      touched.push_back(id);
     });
-  }
+    for (const Kind kind : kKinds) {
+      candidates.of(kind).eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
+        forgetCandidate({taken.position, taken.state, false}, true);
+      });
+    }
+  });
   live.cut(s, e);
   probes.forgetPaths();
   // No candidate stands in [before, s), which is dead.
