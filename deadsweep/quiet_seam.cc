@@ -32,20 +32,22 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   if (!quietSeams || !tokenPlaces.kept() || late.words.made()) return false;
   // The cut's bytes, which may hold stretches cut before, are looked at
   // only where they are live: a cut whose scan ran on past a line feed
-  // over what the walks cut before reaches to the end of that.
-  std::size_t liveEnd = s;  // one past the cut's last live byte
-  live.forEachLive(s, e, [&](std::size_t, std::size_t end) { liveEnd = end; });
+  // over what the walks cut before reaches to the end of that. Most cuts
+  // are live throughout.
+  const auto next = live.firstFrom(s);  // the first dead stretch from `s` on
+  const bool allLive = next == live.dead.end() || next->first >= e;
+  std::size_t liveEnd = e;  // one past the cut's last live byte
+  if (!allLive) live.forEachLive(s, e, [&](std::size_t, std::size_t end) { liveEnd = end; });
   // The byte at the end of a cut to the end of the text does not matter.
   if (e < live.size() && !quietByte(live.text[liveEnd - 1])) return false;
-  const auto next = live.firstFrom(s);  // the first dead stretch from `s` on
-  std::size_t before = s;               // one past the last live byte before the cut
+  std::size_t before = s;  // one past the last live byte before the cut
   if (next != live.dead.begin()) {
     const auto previous = std::prev(next);
     if (previous->second == s) before = previous->first;  // stretches are never adjacent
   }
   if (before > 0 && !quietByte(live.text[before - 1])) return false;
 
-  live.forEachLive(s, e, [&](std::size_t from, std::size_t to) {
+  const auto takeOut = [&](std::size_t from, std::size_t to) {
     tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
       --names.tokens[id];
       touched.push_back(id);
@@ -55,7 +57,12 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
         forgetCandidate({taken.position, taken.state, false}, true);
       });
     }
-  });
+  };
+  if (allLive) {
+    takeOut(s, e);
+  } else {
+    live.forEachLive(s, e, takeOut);
+  }
   live.cut(s, e);
   probes.forgetPaths();
   // No candidate stands in [before, s), which is dead.
