@@ -139,9 +139,13 @@ struct Positions {
   // ask: as erase(), and of many, `x` held first is dropped at once, which
   // spares that ask the test of where it stood.
   void erase(std::size_t x) {
-    erase();
     Many* const m = many();
-    if (m != nullptr && m->smallest() == x) m->popSmallest();
+    if (m == nullptr) {
+      erase();
+      return;
+    }
+    --m->count;
+    if (m->smallest() == x) m->popSmallest();
   }
   // The first position where `holds(position)` says the name still stands;
   // the set is not empty.

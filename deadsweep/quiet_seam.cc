@@ -65,8 +65,9 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   }
   live.cut(s, e);
   probes.forgetPaths();
-  // No candidate stands in [before, s), which is dead.
-  probes.reprobeAcross(s, before, candidates.of(Kind::vars), names, touched);
+  // No candidate stands in [before, s), which is dead, nor before it when
+  // nothing there is live.
+  if (before > 0) probes.reprobeAcross(s, before, candidates.of(Kind::vars), names, touched);
   probes.refreshBlocks(candidates.of(Kind::vars));
   return true;
 }
