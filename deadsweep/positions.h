@@ -41,7 +41,17 @@ struct Positions {
 
     static std::size_t highOf(std::size_t x) { return x >> 32; }
     std::size_t inRun(std::size_t i) const { return (high << 32) | run[i]; }
+    // Mostly after every position held, as the first scan enters them: that
+    // step is the one made in place.
     void insert(std::size_t x) {
+      if (head != run.size() && highOf(x) == high && run.back() <= static_cast<std::uint32_t>(x)) {
+        run.push_back(static_cast<std::uint32_t>(x));
+        return;
+      }
+      insertOutOfStep(x);
+    }
+    // Before the last position held, into an empty run, or past 4 GiB.
+    [[gnu::noinline]] void insertOutOfStep(std::size_t x) {
       if (head == run.size()) {
         run.clear();
         head = 0;
@@ -104,6 +114,10 @@ struct Positions {
       m->insert(x);
       return;
     }
+    insertIntoFew(x);
+  }
+  // None, one or two held: the step to one more, or to many.
+  [[gnu::noinline]] void insertIntoFew(std::size_t x) {
     if (word == kNone) {
       word = x;
       return;
