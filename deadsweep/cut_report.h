@@ -64,9 +64,15 @@ struct CutReport {
         }
         continue;
       }
+      // A line repeated is made as many times over as the room holds, and
+      // appended that many at a time.
+      const std::size_t copies = std::min<std::size_t>(e.times, sizeof room / length);
       char* at = room;
       for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
-      for (std::uint16_t k = 0; k < e.times; ++k) report.append(std::string_view(room, length));
+      for (std::size_t k = 1; k < copies; ++k) at = std::copy(room, room + length, at);
+      std::size_t left = e.times;
+      for (; left >= copies; left -= copies) report.append(std::string_view(room, copies * length));
+      if (left > 0) report.append(std::string_view(room, left * length));
     }
     std::deque<Entry>().swap(lines);
   }
