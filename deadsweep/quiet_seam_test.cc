@@ -5,6 +5,9 @@
 // every name whose counts or first declaration it changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <stdexcept>
