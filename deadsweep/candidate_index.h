@@ -102,12 +102,19 @@ struct CandidateIndex {
   void finishFirstScan(Kind kind) { of(kind).finishAppending(); }
 
   // Takes out what a candidate that goes took part in, `n` being the state
-  // of its name; the caller drops the entry.
-  static void forget(const Entry& e, NameState& n) {
+  // of its name; the caller drops the entry. With `forGood`, no candidate
+  // comes before the walk asks again, and the name's first positions are
+  // dropped at once where they are this one.
+  static void forget(const Entry& e, NameState& n, bool forGood = false) {
     const CandidateState& c = e.state;
     const std::size_t k = index(c.kind());
-    n.candidates[k].erase();
-    if (c.declaration()) n.declarations[k].erase();
+    if (forGood) {
+      n.candidates[k].erase(e.position);
+      if (c.declaration()) n.declarations[k].erase(e.position);
+    } else {
+      n.candidates[k].erase();
+      if (c.declaration()) n.declarations[k].erase();
+    }
     if (c.token()) --n.declaring[k];
   }
 };

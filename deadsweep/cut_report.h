@@ -24,10 +24,23 @@ struct CutReport {
     std::uint32_t name;
     Kind kind;
     Line line;
+    // The same line this many times in a row: a repeated statement is cut
+    // millions of times over, and the count fits the entry's padding.
+    std::uint16_t times;
   };
+  static_assert(sizeof(Entry) == 8);
   std::deque<Entry> lines;  // in chunks: no doubling either
 
-  void add(std::uint32_t name, Kind kind, Line line) { lines.push_back({name, kind, line}); }
+  void add(std::uint32_t name, Kind kind, Line line) {
+    if (!lines.empty()) {
+      Entry& last = lines.back();
+      if (last.name == name && last.kind == kind && last.line == line && last.times < UINT16_MAX) {
+        ++last.times;
+        return;
+      }
+    }
+    lines.push_back({name, kind, line, 1});
+  }
 
   // Appends the lines to `report`, with the names' bytes as the name table
   // holds them, and forgets them.
@@ -46,12 +59,20 @@ struct CutReport {
       std::size_t length = 0;
       for (const std::string_view piece : pieces) length += piece.size();
       if (length > sizeof room) {
-        for (const std::string_view piece : pieces) report.append(piece);
+        for (std::uint16_t k = 0; k < e.times; ++k) {
+          for (const std::string_view piece : pieces) report.append(piece);
+        }
         continue;
       }
+      // A line repeated is made as many times over as the room holds, and
+      // appended that many at a time.
+      const std::size_t copies = std::min<std::size_t>(e.times, sizeof room / length);
       char* at = room;
       for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
-      report.append(std::string_view(room, length));
+      for (std::size_t k = 1; k < copies; ++k) at = std::copy(room, room + length, at);
+      std::size_t left = e.times;
+      for (; left >= copies; left -= copies) report.append(std::string_view(room, copies * length));
+      if (left > 0) report.append(std::string_view(room, left * length));
     }
     std::deque<Entry>().swap(lines);
   }

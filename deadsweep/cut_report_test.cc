@@ -1,7 +1,8 @@
 // The report lines as written from the kept entries: each line of each kind
 // and both kinds of declaration, a name long enough that its line no longer
 // fits the room a line is made in, and lines enough to fill several of the
-// report's chunks, which must hold them in order and whole.
+// report's chunks, which must hold them in order and whole; and the same
+// line added many times in a row.
 #include "deadsweep/cut_report.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,47 @@ TEST(CutReport, LinesShortAndLongWrittenInOrder) {
   EXPECT_GT(report.chunks.size(), 1U);
   EXPECT_EQ(report.str(), expected);
   EXPECT_TRUE(lines.lines.empty());
+}
+
+// The same line many times in a row is kept as one entry with its count, up
+// to the most the count holds; each run is written out as that many lines,
+// and a line of another name, kind or wording between two runs keeps them
+// apart.
+TEST(CutReport, RepeatedLinesWrittenAsOftenAsAdded) {
+  NameTable table;
+  const std::uint32_t a = table.add("a");
+  const std::uint32_t b = table.add("b");
+  const std::string longName(300, 'n');
+  const std::uint32_t longId = table.add(longName);
+  struct Run {
+    std::uint32_t name;
+    Kind kind;
+    CutReport::Line line;
+    std::size_t times;
+    const char* text;
+  };
+  const Run runs[] = {
+      {a, Kind::vars, CutReport::Line::garbage, 3, "var a was garbage\n"},
+      {a, Kind::functions, CutReport::Line::garbage, 1, "function a was garbage\n"},
+      {a, Kind::functions, CutReport::Line::multipleDefinitions, 2, "multiple definitions of function a\n"},
+      {a, Kind::functions, CutReport::Line::garbage, 1, "function a was garbage\n"},
+      {b, Kind::vars, CutReport::Line::garbage, 65535 * 2 + 7, "var b was garbage\n"},
+      {a, Kind::vars, CutReport::Line::garbage, 65535, "var a was garbage\n"},
+      {longId, Kind::vars, CutReport::Line::garbage, 3, nullptr},
+  };
+  CutReport lines;
+  std::string expected;
+  for (const Run& r : runs) {
+    const std::string line = r.text != nullptr ? r.text : "var " + longName + " was garbage\n";
+    for (std::size_t k = 0; k < r.times; ++k) {
+      lines.add(r.name, r.kind, r.line);
+      expected += line;
+    }
+  }
+  EXPECT_EQ(lines.lines.size(), 9U);  // b's run takes three entries
+  ReportLines report;
+  lines.writeTo(report, table.names);
+  EXPECT_EQ(report.str(), expected);
 }
 
 }  // namespace

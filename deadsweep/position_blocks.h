@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "deadsweep/room_at_front.h"
+
 namespace sweep {
 
 template <class State>
@@ -30,54 +32,8 @@ struct PositionBlocks {
     std::size_t position;
     State state;
   };
-  // One block's entries in order, slots[head] on. The walks mostly cut at
-  // the front of what is left (a file of `var a=1;` loses its first
-  // statement at every cut, and the next statement's candidate comes back
-  // where it stood), so the room that an erase at the front leaves is kept
-  // and an insert near the front takes it: a change moves the entries on
-  // its shorter side, not the rest of the block.
-  struct Block {
-    using iterator = typename std::vector<Stored>::iterator;
-    using const_iterator = typename std::vector<Stored>::const_iterator;
-    std::vector<Stored> slots;
-    std::size_t head = 0;
-
-    iterator begin() { return slots.begin() + static_cast<std::ptrdiff_t>(head); }
-    iterator end() { return slots.end(); }
-    const_iterator begin() const { return slots.begin() + static_cast<std::ptrdiff_t>(head); }
-    const_iterator end() const { return slots.end(); }
-    std::size_t size() const { return slots.size() - head; }
-    bool empty() const { return head == slots.size(); }
-    Stored& operator[](std::size_t i) { return slots[head + i]; }
-    const Stored& operator[](std::size_t i) const { return slots[head + i]; }
-
-    // Drops the entries of [first, last).
-    void erase(iterator first, iterator last) {
-      if (first == last) return;
-      if (first == begin() && last == end()) {
-        // A block wholly cut: its room goes too.
-        std::vector<Stored>().swap(slots);
-        head = 0;
-        return;
-      }
-      if (first - begin() < end() - last) {
-        std::move_backward(begin(), first, last);
-        head += static_cast<std::size_t>(last - first);
-      } else {
-        slots.erase(first, last);
-      }
-    }
-    // Puts `s` right before `at`.
-    void insert(iterator at, const Stored& s) {
-      if (head > 0 && at - begin() <= end() - at) {
-        const iterator to = std::move(begin(), at, begin() - 1);
-        *to = s;
-        --head;
-      } else {
-        slots.insert(at, s);
-      }
-    }
-  };
+  // One block's entries in order.
+  using Block = RoomAtFront<Stored>;
   std::vector<Block> blocks;
 
   // For positions below `textSize`.
@@ -108,7 +64,7 @@ struct PositionBlocks {
     if (block.empty() || block.slots.back().low < s.low) {
       block.slots.push_back(s);
     } else if (block.head > 0 && s.low < block[0].low) {
-      block.slots[--block.head] = s;
+      block.pushFront(s);
     } else {
       block.insert(lowerBound(block, position), s);
     }
@@ -151,9 +107,11 @@ struct PositionBlocks {
   std::size_t pendingBlock = 0;
 
   static std::uint32_t lowOf(std::size_t position) { return static_cast<std::uint32_t>(position); }
-  // The first entry of `block` at or after `position`, which lies in it.
+  // The first entry of `block` at or after `position`, which lies in it;
+  // mostly the first that is left, where the walks cut.
   static typename Block::iterator lowerBound(Block& block, std::size_t position) {
-    return std::lower_bound(block.begin(), block.end(), lowOf(position),
+    if (block.empty() || block[0].low >= lowOf(position)) return block.begin();
+    return std::lower_bound(block.begin() + 1, block.end(), lowOf(position),
                             [](const Stored& s, std::uint32_t low) { return s.low < low; });
   }
 };

@@ -30,17 +30,35 @@ namespace sweep {
 struct Positions {
   struct Many {
     std::size_t count = 0;
-    std::vector<std::size_t> run;  // in order from `head` on
+    // In order from `head` on, each the low 32 bits of a position whose high
+    // bits are `high`: a repeated statement's millions of positions take half
+    // the room, and half the pages the system must clear. A position of
+    // other high bits than the run's goes to the heap.
+    std::vector<std::uint32_t> run;
     std::size_t head = 0;
+    std::size_t high = 0;
     std::vector<std::size_t> heap;
 
+    static std::size_t highOf(std::size_t x) { return x >> 32; }
+    std::size_t inRun(std::size_t i) const { return (high << 32) | run[i]; }
+    // Mostly after every position held, as the first scan enters them: that
+    // step is the one made in place.
     void insert(std::size_t x) {
+      if (head != run.size() && highOf(x) == high && run.back() <= static_cast<std::uint32_t>(x)) {
+        run.push_back(static_cast<std::uint32_t>(x));
+        return;
+      }
+      insertOutOfStep(x);
+    }
+    // Before the last position held, into an empty run, or past 4 GiB.
+    [[gnu::noinline]] void insertOutOfStep(std::size_t x) {
       if (head == run.size()) {
         run.clear();
         head = 0;
       }
-      if (run.empty() || run.back() <= x) {
-        run.push_back(x);
+      if (run.empty()) high = highOf(x);
+      if (highOf(x) == high && (run.empty() || run.back() <= static_cast<std::uint32_t>(x))) {
+        run.push_back(static_cast<std::uint32_t>(x));
       } else {
         heap.push_back(x);
         std::push_heap(heap.begin(), heap.end(), std::greater<>());
@@ -49,10 +67,10 @@ struct Positions {
     // The smallest position held, which is there.
     std::size_t smallest() const {
       if (head == run.size()) return heap.front();
-      return heap.empty() || run[head] < heap.front() ? run[head] : heap.front();
+      return heap.empty() || inRun(head) < heap.front() ? inRun(head) : heap.front();
     }
     void popSmallest() {
-      if (head != run.size() && (heap.empty() || run[head] < heap.front())) {
+      if (head != run.size() && (heap.empty() || inRun(head) < heap.front())) {
         // What was read is dropped once it is half the run.
         if (++head >= 1024 && 2 * head >= run.size()) {
           run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(head));
@@ -96,6 +114,10 @@ struct Positions {
       m->insert(x);
       return;
     }
+    insertIntoFew(x);
+  }
+  // None, one or two held: the step to one more, or to many.
+  [[gnu::noinline]] void insertIntoFew(std::size_t x) {
     if (word == kNone) {
       word = x;
       return;
@@ -126,6 +148,18 @@ struct Positions {
     } else {
       word = kNone;  // the one that stood went
     }
+  }
+  // Takes out `x`, which stood, where nothing comes back before the next
+  // ask: as erase(), and of many, `x` held first is dropped at once, which
+  // spares that ask the test of where it stood.
+  void erase(std::size_t x) {
+    Many* const m = many();
+    if (m == nullptr) {
+      erase();
+      return;
+    }
+    --m->count;
+    if (m->smallest() == x) m->popSmallest();
   }
   // The first position where `holds(position)` says the name still stands;
   // the set is not empty.
@@ -164,7 +198,7 @@ struct Positions {
       return out;
     }
     for (std::size_t i = m->head; i < m->run.size(); ++i) {
-      if (holds(m->run[i])) out.push_back(m->run[i]);
+      if (holds(m->inRun(i))) out.push_back(m->inRun(i));
     }
     for (const std::size_t x : m->heap) {
       if (holds(x)) out.push_back(x);
@@ -187,7 +221,8 @@ struct Positions {
   std::size_t second() const { return (word >> kPairBits) & (kPairLimit - 1); }
   // Moves the positions held (`count` of which stand) and `x` to the many.
   void toMany(std::initializer_list<std::size_t> held, std::size_t count, std::size_t x) {
-    Many* const m = new Many{.count = count + 1, .run = held, .head = 0, .heap = {}};
+    Many* const m = new Many{.count = count + 1, .run = {}, .head = 0, .high = 0, .heap = {}};
+    for (const std::size_t h : held) m->insert(h);
     m->insert(x);
     word = kMany | reinterpret_cast<std::uintptr_t>(m);
   }

@@ -1,9 +1,10 @@
 // One name's positions against a plain set of the positions that stand:
 // positions that go and come back (so are held twice), the steps from one
 // position to two and to many, two where one went and came back, positions
-// too far on to be kept two in a word, emptying and refilling, the move that hands a name's
-// positions from one index to another, and thousands of positions entered
-// mostly in order and taken from the front, as a repeated statement's are.
+// too far on to be kept two in a word or past 4 GiB, emptying and
+// refilling, the move that hands a name's positions from one index to
+// another, and thousands of positions entered mostly in order and taken from
+// the front, as a repeated statement's are.
 #include "deadsweep/positions.h"
 
 #include <gtest/gtest.h>
@@ -30,18 +31,28 @@ TEST(Positions, AgreesWithAPlainSet) {
     Positions p;
     std::set<std::size_t> standing;
     // Few distinct positions, so that the same ones go and come back; in
-    // every third round they straddle the most that two in a word can be.
+    // every third round they straddle the most that two in a word can be,
+    // in every other third 4 GiB, where a run's positions change their high
+    // bits.
     const std::size_t range = 1 + rng() % (round % 2 == 0 ? 4 : 64);
-    const std::size_t base = round % 3 == 0 ? Positions::kPairLimit - range / 2 - 1 : 0;
+    const std::size_t straddled[] = {0, Positions::kPairLimit, std::size_t{1} << 32};
+    const std::size_t base = round % 3 == 0 ? 0 : straddled[round % 3] - range / 2 - 1;
     for (int step = 0; step < 200; ++step) {
       if (rng() % 3 != 0) {
         const std::size_t x = base + rng() % range;
         if (standing.insert(x).second) p.insert(x);
       } else if (!standing.empty()) {
         // The caller takes out one position that stands and says erase();
-        // the set learns which one only through `holds`.
-        standing.erase(std::next(standing.begin(), static_cast<long>(rng() % standing.size())));
-        p.erase();
+        // the set learns which one only through `holds`, or from the
+        // caller, who may say.
+        const auto gone = std::next(standing.begin(), static_cast<long>(rng() % standing.size()));
+        const std::size_t x = *gone;
+        standing.erase(gone);
+        if (rng() % 2 == 0) {
+          p.erase();
+        } else {
+          p.erase(x);
+        }
       }
       expectSame(p, standing, "after a step");
       if (testing::Test::HasFatalFailure()) return;
@@ -58,7 +69,9 @@ TEST(Positions, ThousandsMostlyInOrderTakenFromTheFront) {
   for (int round = 0; round < 20; ++round) {
     Positions p;
     std::set<std::size_t> standing;
-    std::size_t next = 0;
+    // Every other round from just below 4 GiB on, as past that a run's
+    // positions change their high bits.
+    std::size_t next = round % 2 == 0 ? 0 : (std::size_t{1} << 32) - 20000;
     for (int step = 0; step < 20000; ++step) {
       const unsigned roll = rng() % 8;
       if (roll < 4) {
@@ -71,8 +84,13 @@ TEST(Positions, ThousandsMostlyInOrderTakenFromTheFront) {
         // Mostly the first goes, as a cut at the first declaration takes it.
         auto gone = standing.begin();
         if (roll == 7) std::advance(gone, static_cast<long>(rng() % standing.size()));
+        const std::size_t x = *gone;
         standing.erase(gone);
-        p.erase();
+        if (round % 2 == 0) {
+          p.erase();
+        } else {
+          p.erase(x);  // as a cut that knows what it took says
+        }
       }
       const auto holds = [&](std::size_t x) { return standing.count(x) != 0; };
       ASSERT_EQ(p.empty(), standing.empty()) << "round " << round << " step " << step;

@@ -24,10 +24,10 @@ void SweepState::noteGone(const CandidateIndex::Entry& e) {
   gone[index(e.state.kind())].push_back({e.position, e.state, false});
 }
 
-void SweepState::forgetCandidate(const Gone& g) {
+void SweepState::forgetCandidate(const Gone& g, bool forGood) {
   const CandidateState& c = g.state;
   NameState& n = names.states[c.name];
-  CandidateIndex::forget({g.position, c}, n);
+  CandidateIndex::forget({g.position, c}, n, forGood);
   VarProbes::addCounts(n, c.probe(), -1);
   probes.dropped(g.position, c);
   touched.push_back(c.name);
@@ -56,6 +56,7 @@ SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_
 // the cut leaves it, with no path remembered from before it; and a name new
 // at the seam is counted only once all that comes is entered.
 void SweepState::cut(std::size_t s, std::size_t e) {
+  if (cutAtQuietSeam(s, e)) return;
   // No token, candidate or look-back outside the window changes. Once every
   // word's count is kept, the window passes every word that is counted.
   WordCounts& words = late.words;

@@ -40,6 +40,7 @@ struct SweepState {
   VarProbes probes;
   std::vector<std::uint32_t> touched;  // names whose verdict may have changed
   TokenStore tokenPlaces;              // while it is kept, where the names' tokens stand
+  bool quietSeams = true;              // off, every cut reads its seam's window (for the tests)
 
   // Counts the whole text (first_count.cc).
   explicit SweepState(LiveText& text);
@@ -49,6 +50,9 @@ struct SweepState {
   // pass has begun, the count of a name first met at the seam only when the
   // walks of that pass can ask for it (LateNames).
   void cut(std::size_t s, std::size_t e);
+  // Makes the cut if no token, candidate or look-back can span its seam, with
+  // no look at the seam's bytes, and says whether it did (quiet_seam.cc).
+  bool cutAtQuietSeam(std::size_t s, std::size_t e);
   // Starts the walks of a pass of `kind`: the names that wait are counted,
   // and from here on a name first met at a seam waits until a cut declares
   // it as this kind.
@@ -88,7 +92,7 @@ struct SweepState {
   // A candidate of the window that goes, maybe to come back; and what one
   // that does not come back took part in.
   void noteGone(const CandidateIndex::Entry& e);
-  void forgetCandidate(const Gone& g);
+  void forgetCandidate(const Gone& g, bool forGood = false);
 
   // The first count, on one thread or two (first_count.cc), with the
   // names' tables first sized from a sample of the text's candidates.

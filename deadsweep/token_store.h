@@ -19,11 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include "deadsweep/room_at_front.h"
+
 namespace sweep {
 
 struct TokenStore {
   // Small blocks: a cut takes tokens out of one and puts a few back, which
-  // moves the rest of that block.
+  // moves the tokens on the shorter side of that block.
   static constexpr unsigned kBlockBits = 10;
   static constexpr std::size_t kBlockMask = (std::size_t{1} << kBlockBits) - 1;
   // A token is one word: its name's id above its offset in the block. A
@@ -35,7 +37,8 @@ struct TokenStore {
   }
   static std::uint32_t offsetOf(Token t) { return t & kBlockMask; }
   static std::uint32_t idOf(Token t) { return t >> kBlockBits; }
-  std::vector<std::vector<Token>> blocks;
+  using Block = RoomAtFront<Token>;
+  std::vector<Block> blocks;
 
   TokenStore() = default;
   // For positions below `textSize` and ids below kMostNames.
@@ -44,7 +47,7 @@ struct TokenStore {
   static std::size_t blockOf(std::size_t position) { return position >> kBlockBits; }
   bool kept() const { return !blocks.empty(); }
   // Gives the store up, with its room.
-  void drop() { std::vector<std::vector<Token>>().swap(blocks); }
+  void drop() { std::vector<Block>().swap(blocks); }
 
   // Enters tokens in order of position while a stretch of the text is first
   // counted; each block is given its tokens at once, with no room to spare.
@@ -77,17 +80,13 @@ struct TokenStore {
         pending.clear();
         return;
       }
-      std::vector<Token>& into = store.blocks[block];
-      into.reserve(into.size() + pending.size());
-      into.insert(into.end(), pending.begin(), pending.end());
+      store.blocks[block].append(pending.begin(), pending.end());
       pending.clear();
     }
     // Puts in the held-back tokens, once the earlier appender is done.
     void putHeldBack() {
       if (heldBlock == SIZE_MAX) return;
-      std::vector<Token>& into = store.blocks[heldBlock];
-      into.reserve(into.size() + heldBack.size());
-      into.insert(into.end(), heldBack.begin(), heldBack.end());
+      store.blocks[heldBlock].append(heldBack.begin(), heldBack.end());
       std::vector<Token>().swap(heldBack);
       heldBlock = SIZE_MAX;
     }
@@ -100,7 +99,7 @@ struct TokenStore {
     if (from >= to) return;
     const std::size_t lastBlock = std::min(blockOf(to - 1), blocks.size() - 1);
     for (std::size_t b = blockOf(from); b <= lastBlock; ++b) {
-      std::vector<Token>& block = blocks[b];
+      Block& block = blocks[b];
       if (block.empty()) continue;
       const std::size_t base = b << kBlockBits;
       const auto low = static_cast<std::uint32_t>(std::max(from, base) - base);
@@ -108,21 +107,16 @@ struct TokenStore {
       auto first = lowerBound(block, low);
       auto last = first;
       for (; last != block.end() && offsetOf(*last) < high; ++last) f(idOf(*last));
-      if (first == block.begin() && last == block.end()) {
-        // A block wholly cut: its room goes too.
-        std::vector<Token>().swap(block);
-      } else {
-        block.erase(first, last);
-      }
+      block.erase(first, last);
     }
   }
 
   // Enters a token at a position that holds none.
   void insert(std::size_t position, std::uint32_t id) {
-    std::vector<Token>& block = blocks[blockOf(position)];
+    Block& block = blocks[blockOf(position)];
     const Token t = tokenOf(position, id);
-    if (block.empty() || offsetOf(block.back()) < offsetOf(t)) {
-      block.push_back(t);
+    if (block.empty() || offsetOf(block.slots.back()) < offsetOf(t)) {
+      block.slots.push_back(t);
     } else {
       block.insert(lowerBound(block, offsetOf(t)), t);
     }
@@ -138,8 +132,11 @@ struct TokenStore {
   }
 
  private:
-  static std::vector<Token>::iterator lowerBound(std::vector<Token>& block, std::uint32_t offset) {
-    return std::lower_bound(block.begin(), block.end(), offset,
+  // The first token of `block` at or after `offset`; mostly the first that
+  // is left, where the walks cut.
+  static Block::iterator lowerBound(Block& block, std::uint32_t offset) {
+    if (block.empty() || offsetOf(block[0]) >= offset) return block.begin();
+    return std::lower_bound(block.begin() + 1, block.end(), offset,
                             [](Token t, std::uint32_t o) { return offsetOf(t) < o; });
   }
 };

@@ -24,7 +24,10 @@ std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
   // most probes decide a few bytes on, before any quote: those bytes are
   // read straight from the text. The walk goes on from a quote, or from
   // where that read ends: no quote opened before.
-  std::size_t start = from;
+  // The keyword and its blank hold no byte the probe stops at. (Where a cut
+  // joined them, dead bytes stand between: the walk then starts no further
+  // on in the live bytes.)
+  std::size_t start = std::min(live.size(), from + prefixOf(Kind::vars).size());
   if (live.dead.empty()) {
     const std::size_t end = std::min(live.size(), from + kQuickBytes);
     while (start < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[start])]) ++start;

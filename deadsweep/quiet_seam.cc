@@ -1,0 +1,75 @@
+// A cut whose seam is quiet: the live byte before the cut and the cut's last
+// live byte are both bytes that no token, candidate or keyword look-back
+// holds (or there is nothing live before the cut, or nothing after it). Then what stands
+// on either side keeps its bytes, its bounds and its look-backs, and the cut
+// only takes away what starts inside it: its tokens by where they stand, its
+// candidates with what they took part in, and then the probes from before it
+// that walked into it run again. A file of `var a=1;` statements, or of
+// functions one per line, is cut this way at every walk; its seam window
+// would read and count anew, and put back, the statement after the cut.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "deadsweep/character_rules.h"
+#include "deadsweep/sweep_state.h"
+
+namespace sweep {
+namespace {
+
+// An ASCII byte outside the name class other than the blank: a name ends
+// before it, and a keyword with its blank cannot hold it.
+bool quietByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x80 && b != kBlank && !isNameByte(b);
+}
+
+}  // namespace
+
+bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
+  // While the store is kept it says which tokens stand in the cut; once
+  // every word's count is kept, each cut's words are counted from its bytes.
+  if (!quietSeams || !tokenPlaces.kept() || late.words.made()) return false;
+  // The cut's bytes, which may hold stretches cut before, are looked at
+  // only where they are live: a cut whose scan ran on past a line feed
+  // over what the walks cut before reaches to the end of that. Most cuts
+  // are live throughout.
+  const auto next = live.firstFrom(s);  // the first dead stretch from `s` on
+  const bool allLive = next == live.dead.end() || next->first >= e;
+  std::size_t liveEnd = e;  // one past the cut's last live byte
+  if (!allLive) live.forEachLive(s, e, [&](std::size_t, std::size_t end) { liveEnd = end; });
+  // The byte at the end of a cut to the end of the text does not matter.
+  if (e < live.size() && !quietByte(live.text[liveEnd - 1])) return false;
+  std::size_t before = s;  // one past the last live byte before the cut
+  if (next != live.dead.begin()) {
+    const auto previous = std::prev(next);
+    if (previous->second == s) before = previous->first;  // stretches are never adjacent
+  }
+  if (before > 0 && !quietByte(live.text[before - 1])) return false;
+
+  const auto takeOut = [&](std::size_t from, std::size_t to) {
+    tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
+      --names.tokens[id];
+      touched.push_back(id);
+    });
+    for (const Kind kind : kKinds) {
+      candidates.of(kind).eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
+        forgetCandidate({taken.position, taken.state, false}, true);
+      });
+    }
+  };
+  if (allLive) {
+    takeOut(s, e);
+  } else {
+    live.forEachLive(s, e, takeOut);
+  }
+  live.cut(s, e);
+  probes.forgetPaths();
+  // No candidate stands in [before, s), which is dead, nor before it when
+  // nothing there is live.
+  if (before > 0) probes.reprobeAcross(s, before, candidates.of(Kind::vars), names, touched);
+  probes.refreshBlocks(candidates.of(Kind::vars));
+  return true;
+}
+
+}  // namespace sweep
