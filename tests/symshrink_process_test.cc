@@ -128,7 +128,7 @@ TEST(SymshrinkProcess, AFileCutShortDuringTheScanIsAFailureNotACrash) {
     text += "0000000000412a30 T _D3std5stdio4File" + std::to_string(i) + "__ctor \xE2\x86\x92\n";
   const std::string left = text.substr(0, text.size() / 3);
   int cutDuringScan = 0;
-  for (int trial = 0; trial < 10 && cutDuringScan < 3; ++trial) {
+  for (int trial = 0; trial < 40 && cutDuringScan < 3; ++trial) {
     writeFile(path, text);
     const RunningProcess running = startProcess(SYMSHRINK_PATH, {path});
     const bool mapped = waitUntilMapped(running.pid, path);
@@ -136,9 +136,15 @@ TEST(SymshrinkProcess, AFileCutShortDuringTheScanIsAFailureNotACrash) {
     const ProcessResult r = finishProcess(running);
     ASSERT_TRUE(mapped) << "the run never mapped the file";
     ASSERT_EQ(r.signal, 0) << "ended by " << strsignal(r.signal);
-    if (r.status == 0) continue;  // the cut came during the write-back or after it
-    ++cutDuringScan;
+    if (r.status == 0) continue;  // the cut came after the write-back
     EXPECT_EQ(r.status, 1);
+    if (r.err.find("was cut short by another program while this run wrote it back") != std::string::npos) {
+      // The cut came during the write-back (a busy machine can get there
+      // first): the run stops and says what it cannot know.
+      EXPECT_NE(r.err.find("the file may be damaged"), std::string::npos) << r.err;
+      continue;
+    }
+    ++cutDuringScan;
     EXPECT_TRUE(r.err.find("was cut short by another program while it was being read; it was left as "
                            "that program left it") != std::string::npos ||
                 r.err.find("was changed or replaced by another program during the run") != std::string::npos)
