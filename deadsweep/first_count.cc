@@ -24,8 +24,9 @@ namespace {
 
 constexpr std::size_t kTwoThreadsFrom = std::size_t{256} * 1024;
 
-// The names whose table of 16-byte slots, two per name, fills one 2 MiB page.
-constexpr std::size_t kVarNamesInAHugePage = (std::size_t{2} << 20) / (2 * sizeof(NameTable::Slot));
+// The names whose table of 16-byte slots fills one 2 MiB page.
+constexpr std::size_t kVarNamesInAHugePage =
+    NameTable::namesFor((std::size_t{2} << 20) / sizeof(NameTable::Slot));
 
 // The second thread allocates from an arena of its own, which the C library
 // grows by a system call a few pages at a time: hundreds of calls on a 16

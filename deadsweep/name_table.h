@@ -87,12 +87,26 @@ struct NameTable {
   // any hashing.
   std::uint32_t shapes[256] = {};
 
+  // The table holds names in at most kLoad parts in kLoadOf of its slots,
+  // is sized for two names in three slots, and grows by half when it would
+  // hold more. The table of a file of short functions' names is the largest
+  // of a sweep: at half load, growing by doubling, it took two to four slots
+  // of 16 bytes a name, and six while it grew, with both tables held at
+  // once. At this load a look-up of a name not held still reads one cache
+  // line, rarely two.
+  static constexpr std::size_t kLoad = 4;
+  static constexpr std::size_t kLoadOf = 5;
+  static constexpr std::size_t slotsFor(std::size_t names) { return (3 * names + 1) / 2; }
+  // The names that a table of `count` slots is sized for.
+  static constexpr std::size_t namesFor(std::size_t count) { return 2 * count / 3; }
+  bool fits(std::size_t count) const { return count * kLoadOf <= slots.size() * kLoad; }
+
   NameTable() = default;
   // Room for about `expected` names before the table first grows; what is
   // not used costs address space only. Names that stand in `stable`, which
   // outlives the table, are kept as views of it.
   explicit NameTable(std::size_t expected, std::string_view stable = {})
-      : slots(std::max<std::size_t>(1024, 2 * expected)) {
+      : slots(std::max<std::size_t>(1024, slotsFor(expected))) {
     names.stable = stable;
     names.views.reserve(withMargin(expected));
   }
@@ -203,7 +217,7 @@ struct NameTable {
   std::uint32_t add(std::string_view s) { return add(s, hashOf(s)); }
   // The same with the hash of `s`, as find() was given it.
   std::uint32_t add(std::string_view s, const Hashed& hs) {
-    if ((names.size() + 1) * 2 > slots.size()) regrow(slots.size() * 2);
+    if (!fits(names.size() + 1)) regrow(slots.size() + slots.size() / 2);
     shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
     names.add(s);
     const auto id = static_cast<std::uint32_t>(names.size() - 1);
@@ -232,7 +246,7 @@ struct NameTable {
   // Makes room for `count` names in all, so that the table does not grow
   // on the way there.
   void reserve(std::size_t count) {
-    if (count * 2 > slots.size()) regrow(count * 2);
+    if (!fits(count)) regrow(slotsFor(count));
     names.views.reserve(count);
   }
 
