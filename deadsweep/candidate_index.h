@@ -86,12 +86,11 @@ struct CandidateIndex {
   }
 
   // Enters a candidate of `kind` at a position that holds none, `n` being
-  // the state of its name, and counts its declaring token. While the text is
-  // first scanned (`firstScan`) candidates come in order of position.
+  // the state of its name. While the text is first scanned (`firstScan`)
+  // candidates come in order of position.
   void enter(Kind kind, std::size_t position, const CandidateState& c, NameState& n, bool firstScan) {
     n.candidates[index(kind)].insert(position);
     if (c.declaration()) n.declarations[index(kind)].insert(position);
-    if (c.token()) ++n.declaring[index(kind)];
     if (firstScan) {
       of(kind).append(position, c);
     } else {
@@ -108,7 +107,6 @@ struct CandidateIndex {
     const std::size_t k = index(c.kind());
     n.candidates[k].erase();
     if (c.declaration()) n.declarations[k].erase();
-    if (c.token()) --n.declaring[k];
   }
 };
 

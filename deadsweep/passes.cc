@@ -51,9 +51,9 @@ struct Walks {
 
   // Whether the walking pass cuts (or, for vars, fails) at this name.
   bool bad(std::uint32_t id) const {
-    const NameState& n = state(id);
+    const NameCounts n = sweep.names.counts(id);
     const long long declaring = n.declaring[index(pass)];
-    const long long uses = sweep.names.tokens[id] - declaring;
+    const long long uses = n.tokens - declaring;
     if (pass == Kind::functions) return declaring >= 2 || uses == 0;
     return n.failures > 0 || uses + n.effects == 0;
   }
@@ -128,8 +128,8 @@ struct Walks {
     bool cutSome = false;
     while (const std::optional<std::uint32_t> id = nextBadName()) {
       walking = *id;
-      if (kind == Kind::vars && state(*id).failures > 0) failAtFirstFailingProbe(*id);
-      if (kind == Kind::functions && state(*id).declaring[index(kind)] >= 2) {
+      if (kind == Kind::vars && sweep.names.counts(*id).failures > 0) failAtFirstFailingProbe(*id);
+      if (kind == Kind::functions && sweep.names.counts(*id).declaring[index(kind)] >= 2) {
         lines.add(*id, kind, CutReport::Line::multipleDefinitions);
       }
       const auto [s, e] = cutExtent(*id);
