@@ -34,9 +34,9 @@ struct NameCounts {
   long long failures = 0;       // declaring var ones whose probe meets the line-feed limit
 };
 enum class Counted : unsigned char { tokens, declaringFunctions, declaringVars, effects, failures };
-constexpr Counted declaringOf(Kind kind) {
-  return kind == Kind::functions ? Counted::declaringFunctions : Counted::declaringVars;
-}
+constexpr Counted declaringOf(Kind kind) { return static_cast<Counted>(1 + index(kind)); }
+static_assert(declaringOf(Kind::functions) == Counted::declaringFunctions &&
+              declaringOf(Kind::vars) == Counted::declaringVars);
 
 // Every count of a name is at most the number of tokens that ever stood in
 // the text (and the count of a name that waits to be counted, which the
@@ -111,10 +111,7 @@ struct NameIndex {
   // names expected.
   template <class Count>
   struct CountsOf {
-    Count tokens;
-    Count declaring[2];
-    Count effects;
-    Count failures;
+    Count of[5];  // by Counted
   };
   std::vector<CountsOf<std::int32_t>> narrowCounts;
   std::vector<CountsOf<std::int64_t>> wideCounts;
@@ -129,22 +126,7 @@ struct NameIndex {
   decltype(auto) on(std::uint32_t id, F&& f) {
     return wide ? f(wideCounts[id]) : f(narrowCounts[id]);
   }
-  template <class C>
-  static auto& field(C& c, Counted what) {
-    switch (what) {
-      case Counted::tokens:
-        return c.tokens;
-      case Counted::declaringFunctions:
-        return c.declaring[0];
-      case Counted::declaringVars:
-        return c.declaring[1];
-      case Counted::effects:
-        return c.effects;
-      case Counted::failures:
-        break;
-    }
-    return c.failures;
-  }
+  static constexpr std::size_t at(Counted what) { return static_cast<std::size_t>(what); }
 
  public:
   // Room for about `expected` names before the tables first grow. A name
@@ -186,20 +168,26 @@ struct NameIndex {
   // The counts of the name `id`.
   NameCounts counts(std::uint32_t id) const {
     return on(id, [](const auto& c) {
-      return NameCounts{c.tokens, {c.declaring[0], c.declaring[1]}, c.effects, c.failures};
+      return NameCounts{c.of[at(Counted::tokens)],
+                        {c.of[at(Counted::declaringFunctions)], c.of[at(Counted::declaringVars)]},
+                        c.of[at(Counted::effects)],
+                        c.of[at(Counted::failures)]};
     });
   }
   long long tokens(std::uint32_t id) const {
-    return on(id, [](const auto& c) { return static_cast<long long>(c.tokens); });
+    return on(id, [](const auto& c) { return static_cast<long long>(c.of[at(Counted::tokens)]); });
   }
   void add(std::uint32_t id, Counted what, long long delta) {
     on(id, [&](auto& c) {
-      auto& n = field(c, what);
+      auto& n = c.of[at(what)];
       n = static_cast<std::remove_reference_t<decltype(n)>>(n + delta);
     });
   }
   void setTokens(std::uint32_t id, long long n) {
-    on(id, [&](auto& c) { c.tokens = static_cast<decltype(c.tokens)>(n); });
+    on(id, [&](auto& c) {
+      auto& to = c.of[at(Counted::tokens)];
+      to = static_cast<std::remove_reference_t<decltype(to)>>(n);
+    });
   }
   // Asks for the counts of `id` to be brought into the cache, to be changed.
   void prefetchCounts(std::uint32_t id) const {
