@@ -65,7 +65,8 @@ TEST(NameIndex, CountsOfEitherWidthAgreeWithAPlainRecord) {
     for (int round = 0; round < 200000; ++round) {
       if (model.empty() || rng() % 100 == 0) {
         bool added = false;
-        ASSERT_EQ(index.intern("n" + std::to_string(model.size()), added), model.size());
+        const std::string name = std::to_string(model.size()) + "n";
+        ASSERT_EQ(index.intern(name, added), model.size());
         model.emplace_back();
       }
       const auto id = static_cast<std::uint32_t>(rng() % model.size());
