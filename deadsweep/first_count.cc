@@ -236,15 +236,15 @@ void SweepState::mergeVarNames(NameIndex& vars) {
       [&](std::uint32_t v, const NameTable::Hashed& hashed) {
         bool added = false;
         id[v] = names.intern(vars.name(v), hashed, added);
-        NameState& to = names.states[id[v]];
-        NameState& from = vars.states[v];
+        NameState& to = names.state(Kind::vars, id[v]);
+        NameState& from = vars.state(Kind::vars, v);
         constexpr std::size_t k = index(Kind::vars);
         const NameCounts counted = vars.counts(v);
         names.add(id[v], Counted::declaringVars, counted.declaring[k]);
         names.add(id[v], Counted::effects, counted.effects);
         names.add(id[v], Counted::failures, counted.failures);
-        to.candidates[k] = std::move(from.candidates[k]);  // `to` had no var positions
-        to.declarations[k] = std::move(from.declarations[k]);
+        to.candidates = std::move(from.candidates);  // `to` had no var positions
+        to.declarations = std::move(from.declarations);
       });
   for (auto& block : candidates.of(Kind::vars).blocks) {
     for (auto& e : block) e.state.name = id[e.state.name];

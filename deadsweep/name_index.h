@@ -19,11 +19,11 @@
 
 namespace sweep {
 
-// Where a name's candidates stand, per kind of declaration (indexed by
-// Kind), for the candidate index.
+// Where a name's candidates of one kind of declaration stand, for the
+// candidate index.
 struct NameState {
-  Positions candidates[2];
-  Positions declarations[2];  // the candidates the declaration scan yields
+  Positions candidates;
+  Positions declarations;  // the candidates the declaration scan yields
 };
 
 // A name's counts, as a walk reads them.
@@ -98,7 +98,11 @@ struct ExpectedNames {
 ExpectedNames expectedNames(std::string_view text);
 
 struct NameIndex {
+  // A name's state of the kind it was first given one of, by id; the few
+  // names that are candidates of both kinds have their other in `others`.
+  // Two states a name, one of them empty, took half of each name's room.
   ChunkedVector<NameState> states;
+  ChunkedVector<NameState> others;
   NameTable ids;
   // Each name's length up to 255 (255: look at its bytes), one byte a name:
   // a cut asks for the lengths of the names of all the candidates it takes
@@ -109,10 +113,15 @@ struct NameIndex {
   // The tables of the counts, one of which is used. They are read at every
   // token a count meets, so they are plain vectors, with room made for the
   // names expected.
+  // Beside the counts, by Counted, the kinds of its states: which kind
+  // states[id] is (0: none yet, else 1 + index(kind)), and above that, the
+  // index in `others` plus one of the other kind's (0: none).
   template <class Count>
   struct CountsOf {
-    Count of[5];  // by Counted
+    Count of[6];
   };
+  static constexpr std::size_t kStatesAt =
+      5;  // a name of both kinds has two candidates, 15 bytes or more, so the index fits
   std::vector<CountsOf<std::int32_t>> narrowCounts;
   std::vector<CountsOf<std::int64_t>> wideCounts;
 
@@ -127,6 +136,15 @@ struct NameIndex {
     return wide ? f(wideCounts[id]) : f(narrowCounts[id]);
   }
   static constexpr std::size_t at(Counted what) { return static_cast<std::size_t>(what); }
+  std::uint64_t kinds(std::uint32_t id) const {
+    return on(id, [](const auto& c) { return static_cast<std::uint64_t>(c.of[kStatesAt]); });
+  }
+  void setKinds(std::uint32_t id, std::uint64_t k) {
+    on(id, [&](auto& c) {
+      auto& to = c.of[kStatesAt];
+      to = static_cast<std::remove_reference_t<decltype(to)>>(k);
+    });
+  }
 
  public:
   // Room for about `expected` names before the tables first grow. A name
@@ -163,6 +181,30 @@ struct NameIndex {
     lengths.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), UINT8_MAX)));
     longest = std::max(longest, name.size());
     return ids.add(name, hashed);
+  }
+
+  // The state of kind `kind` of the name `id`, made if it has none.
+  NameState& state(Kind kind, std::uint32_t id) {
+    const std::uint64_t k = kinds(id);
+    const std::uint64_t mine = 1 + index(kind);
+    if ((k & 3) == mine) return states[id];
+    if ((k & 3) == 0) {
+      setKinds(id, k | mine);
+      return states[id];
+    }
+    if ((k >> 2) == 0) {
+      others.emplace_back();
+      setKinds(id, k | (others.size() << 2));
+    }
+    return others[(kinds(id) >> 2) - 1];
+  }
+  // The same, or an empty state if the name has none of `kind`.
+  const NameState& state(Kind kind, std::uint32_t id) const {
+    static const NameState kNone;
+    const std::uint64_t k = kinds(id);
+    if ((k & 3) == 1 + index(kind)) return states[id];
+    if ((k & 3) == 0 || (k >> 2) == 0) return kNone;
+    return others[(k >> 2) - 1];
   }
 
   // The counts of the name `id`.

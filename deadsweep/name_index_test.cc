@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/models/text_scan_model.h"
@@ -90,6 +91,44 @@ TEST(NameIndex, CountsOfEitherWidthAgreeWithAPlainRecord) {
       ASSERT_EQ(have.effects, want.effects) << round;
       ASSERT_EQ(have.failures, want.failures) << round;
     }
+  }
+}
+
+// Each name's state of each kind against a plain map: names of one kind,
+// of the other, and of both in either order (the second kind's state
+// stands elsewhere), across the growth of both tables, with the counts
+// beside them left as they were.
+TEST(NameIndex, StatesOfEitherKindAgreeWithAPlainMap) {
+  for (const CountWidth width : {CountWidth::narrow, CountWidth::wide}) {
+    SCOPED_TRACE(width == CountWidth::wide ? "wide" : "narrow");
+    std::mt19937_64 rng(13);
+    NameIndex index(16, {}, width);
+    std::map<std::pair<std::uint32_t, Kind>, std::vector<std::size_t>> model;
+    std::size_t position = 0;
+    for (int round = 0; round < 50000; ++round) {
+      bool added = false;
+      const std::string name = std::to_string(rng() % 8000) + "x";
+      const std::uint32_t id = index.intern(name, added);
+      const Kind kind = rng() % 3 == 0 ? Kind::vars : Kind::functions;
+      if (rng() % 4 == 0) {
+        // A look that makes nothing: the state of a kind the name lacks is empty.
+        const auto it = model.find({id, kind});
+        ASSERT_EQ(std::as_const(index).state(kind, id).candidates.empty(), it == model.end()) << round;
+        continue;
+      }
+      index.state(kind, id).candidates.insert(++position);
+      model[{id, kind}].push_back(position);
+      index.add(id, Counted::tokens, 1);
+    }
+    std::map<std::uint32_t, long long> tokens;
+    for (const auto& [key, positions] : model) {
+      const auto& [id, kind] = key;
+      EXPECT_EQ(std::as_const(index).state(kind, id).candidates.all([](std::size_t) { return true; }),
+                positions)
+          << index.name(id);
+      tokens[id] += static_cast<long long>(positions.size());
+    }
+    for (const auto& [id, n] : tokens) EXPECT_EQ(index.tokens(id), n) << index.name(id);
   }
 }
 

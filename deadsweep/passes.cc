@@ -43,10 +43,10 @@ struct Walks {
 
   Walks(SweepState& s, RunLog& l) : sweep(s), log(l) {}
 
-  const NameState& state(std::uint32_t id) const { return sweep.names.states[id]; }
-  bool declared(std::uint32_t id) const { return !state(id).declarations[index(pass)].empty(); }
+  const NameState& state(std::uint32_t id) const { return std::as_const(sweep.names).state(pass, id); }
+  bool declared(std::uint32_t id) const { return !state(id).declarations.empty(); }
   std::size_t firstDeclaration(std::uint32_t id) {
-    return sweep.candidates.firstDeclaration(sweep.names.states[id], pass, id);
+    return sweep.candidates.firstDeclaration(sweep.names.state(pass, id), pass, id);
   }
 
   // Whether the walking pass cuts (or, for vars, fails) at this name.
@@ -109,7 +109,7 @@ struct Walks {
   // The cut for the name `id`: from its first candidate through the end
   // its pass's scan finds.
   std::pair<std::size_t, std::size_t> cutExtent(std::uint32_t id) {
-    const std::size_t s = sweep.candidates.firstCandidate(sweep.names.states[id], pass, id);
+    const std::size_t s = sweep.candidates.firstCandidate(sweep.names.state(pass, id), pass, id);
     const LiveCursor from(sweep.live, s);
     const std::size_t e =
         pass == Kind::functions ? braceScanEnd(from) : statementScanEnd(from, [&] { failAt(s); });

@@ -8,7 +8,7 @@ namespace sweep {
 
 void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c, NameIndex& into,
                               bool firstScan) {
-  NameState& n = into.states[c.name];
+  NameState& n = into.state(kind, c.name);
   if (c.token() && kind == Kind::vars) {
     if (c.probe() == Probe::none) {
       probes.probe(position, c, into);
@@ -28,7 +28,7 @@ void SweepState::noteGone(const CandidateIndex::Entry& e) {
 
 void SweepState::forgetCandidate(const Gone& g) {
   const CandidateState& c = g.state;
-  NameState& n = names.states[c.name];
+  NameState& n = names.state(c.kind(), c.name);
   CandidateIndex::forget({g.position, c}, n);
   if (c.token()) names.add(c.name, declaringOf(c.kind()), -1);
   VarProbes::addCounts(names, c.name, c.probe(), -1);
