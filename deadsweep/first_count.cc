@@ -78,7 +78,7 @@ void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
   sequential(names.narrowCounts);
   sequential(names.wideCounts);
   sequential(names.lengths);
-  sequential(names.ids.names.views);
+  sequential(names.ids.names.where);
   const ZeroedMemory& slots = names.ids.slots.memory;
   if (slots.size > 0) {
     ahead.tables.push_back(
