@@ -106,7 +106,7 @@ struct NameIndex {
   NameTable ids;
   // Each name's length up to 255 (255: look at its bytes), one byte a name:
   // a cut asks for the lengths of the names of all the candidates it takes
-  // away, and the names' views, sixteen bytes a name, are not in the cache.
+  // away, and the names' words and bytes are not in the cache.
   std::vector<std::uint8_t> lengths;
   std::size_t longest = 0;  // bytes of the longest name held
 
