@@ -73,25 +73,24 @@ struct CandidateIndex {
   }
 
   // The first declaration and the first candidate of `kind` named `id`,
-  // whose state is `n`; it has one.
+  // whose state of that kind is `n`; it has one.
   std::size_t firstDeclaration(NameState& n, Kind kind, std::uint32_t id) {
-    return n.declarations[index(kind)].front([&](std::size_t p) { return stands(kind, id, true, p); });
+    return n.declarations.front([&](std::size_t p) { return stands(kind, id, true, p); });
   }
   std::size_t firstCandidate(NameState& n, Kind kind, std::uint32_t id) {
-    return n.candidates[index(kind)].front([&](std::size_t p) { return stands(kind, id, false, p); });
+    return n.candidates.front([&](std::size_t p) { return stands(kind, id, false, p); });
   }
   // Where all candidates of `kind` named `id` stand, in order.
   std::vector<std::size_t> allCandidates(const NameState& n, Kind kind, std::uint32_t id) {
-    return n.candidates[index(kind)].all([&](std::size_t p) { return stands(kind, id, false, p); });
+    return n.candidates.all([&](std::size_t p) { return stands(kind, id, false, p); });
   }
 
   // Enters a candidate of `kind` at a position that holds none, `n` being
-  // the state of its name, and counts its declaring token. While the text is
-  // first scanned (`firstScan`) candidates come in order of position.
+  // the state of that kind of its name. While the text is first scanned
+  // (`firstScan`) candidates come in order of position.
   void enter(Kind kind, std::size_t position, const CandidateState& c, NameState& n, bool firstScan) {
-    n.candidates[index(kind)].insert(position);
-    if (c.declaration()) n.declarations[index(kind)].insert(position);
-    if (c.token()) ++n.declaring[index(kind)];
+    n.candidates.insert(position);
+    if (c.declaration()) n.declarations.insert(position);
     if (firstScan) {
       of(kind).append(position, c);
     } else {
@@ -102,20 +101,18 @@ struct CandidateIndex {
   void finishFirstScan(Kind kind) { of(kind).finishAppending(); }
 
   // Takes out what a candidate that goes took part in, `n` being the state
-  // of its name; the caller drops the entry. With `forGood`, no candidate
-  // comes before the walk asks again, and the name's first positions are
-  // dropped at once where they are this one.
+  // of its kind of its name; the caller drops the entry. With `forGood`, no
+  // candidate comes before the walk asks again, and the name's first
+  // positions are dropped at once where they are this one.
   static void forget(const Entry& e, NameState& n, bool forGood = false) {
     const CandidateState& c = e.state;
-    const std::size_t k = index(c.kind());
     if (forGood) {
-      n.candidates[k].erase(e.position);
-      if (c.declaration()) n.declarations[k].erase(e.position);
+      n.candidates.erase(e.position);
+      if (c.declaration()) n.declarations.erase(e.position);
     } else {
-      n.candidates[k].erase();
-      if (c.declaration()) n.declarations[k].erase();
+      n.candidates.erase();
+      if (c.declaration()) n.declarations.erase();
     }
-    if (c.token()) --n.declaring[k];
   }
 };
 

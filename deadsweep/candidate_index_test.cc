@@ -195,7 +195,7 @@ TEST(VarProbes, SpansKeptUpAgreeWithSpansCountedAnew) {
       bool added = false;
       const std::uint32_t id = names.intern(text.substr(p + 4, 2), added);
       CandidateState c = CandidateState::of(Kind::vars, id, true, true);
-      probes.probe(p, c, names.states[id]);
+      probes.probe(p, c, names);
       if (firstScan) {
         vars.append(p, c);
       } else {
@@ -246,9 +246,10 @@ TEST(VarProbes, AProbeThatDecidesFarOffKeepsWhereExactly) {
   const std::string text = "var a='" + std::string(far, ' ') + "';";
   LiveText live(text);
   VarProbes probes(live);
-  NameState n;
-  CandidateState c = CandidateState::of(Kind::vars, 0, true, true);
-  probes.probe(0, c, n);
+  NameIndex names(16);
+  bool added = false;
+  CandidateState c = CandidateState::of(Kind::vars, names.intern("a", added), true, true);
+  probes.probe(0, c, names);
   EXPECT_EQ(c.probe(), Probe::noEffect);
   EXPECT_EQ(c.decidedAfter(), CandidateState::kFar);
   EXPECT_EQ(probes.decidedAt(0, c), text.size() - 1);

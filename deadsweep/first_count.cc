@@ -24,8 +24,9 @@ namespace {
 
 constexpr std::size_t kTwoThreadsFrom = std::size_t{256} * 1024;
 
-// The names whose table of 16-byte slots, two per name, fills one 2 MiB page.
-constexpr std::size_t kVarNamesInAHugePage = (std::size_t{2} << 20) / (2 * sizeof(NameTable::Slot));
+// The names whose table of 16-byte slots fills one 2 MiB page.
+constexpr std::size_t kVarNamesInAHugePage =
+    NameTable::namesFor((std::size_t{2} << 20) / sizeof(NameTable::Slot));
 
 // The second thread allocates from an arena of its own, which the C library
 // grows by a system call a few pages at a time: hundreds of calls on a 16
@@ -55,15 +56,18 @@ struct HeapsGrowInLargeSteps {
 // about `expected` names: the names' states, counts, lengths and views front to back,
 // the name table anywhere.
 void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
-  names.states.reserve(expected);
-  const auto& chunks = names.states.chunks;
-  for (std::size_t k = 0; k < chunks.size(); ++k) {
-    if (chunks[k].size == 0) continue;  // small, from the heap
-    ahead.tables.push_back({.data = static_cast<const char*>(chunks[k].data),
-                            .bytes = chunks[k].size,
-                            .elementSize = sizeof(NameState),
-                            .first = ChunkedVector<NameState>::chunkStart(k)});
-  }
+  names.reserve(expected);
+  const auto chunked = [&](const auto& v) {
+    using T = std::remove_reference_t<decltype(v[0])>;
+    for (std::size_t k = 0; k < v.chunks.size(); ++k) {
+      if (v.chunks[k].size == 0) continue;  // small, from the heap
+      ahead.tables.push_back({.data = static_cast<const char*>(v.chunks[k].data),
+                              .bytes = v.chunks[k].size,
+                              .elementSize = sizeof(T),
+                              .first = ChunkedVector<T>::chunkStart(k)});
+    }
+  };
+  chunked(names.states);
   const auto sequential = [&](const auto& v) {
     using T = typename std::remove_reference_t<decltype(v)>::value_type;
     ahead.tables.push_back({.data = reinterpret_cast<const char*>(v.data()),
@@ -71,9 +75,10 @@ void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
                             .elementSize = sizeof(T),
                             .first = v.size()});
   };
-  sequential(names.tokens);
+  sequential(names.narrowCounts);
+  sequential(names.wideCounts);
   sequential(names.lengths);
-  sequential(names.ids.names.views);
+  sequential(names.ids.names.where);
   const ZeroedMemory& slots = names.ids.slots.memory;
   if (slots.size > 0) {
     ahead.tables.push_back(
@@ -101,7 +106,7 @@ void SweepState::countWholeText(const ExpectedNames& expected) {
     enterCandidates(Kind::vars, names);
     keepTokenPlacesIfTheyFit();
     TokenStore::Appender places(tokenPlaces);
-    countAndPlace(text, 0, names.tokens.data(), places);
+    countAndPlace(text, 0, nullptr, places);
     places.finish();
   } else {
     const HeapsGrowInLargeSteps whileTwoThreadsCount;
@@ -143,16 +148,16 @@ void SweepState::countWholeText(const ExpectedNames& expected) {
     TokenStore::Appender secondPlaces(tokenPlaces, true);
     bothAtOnce(
         [&] {
-          countAndPlace(text.substr(0, half), 0, names.tokens.data(), firstPlaces);
+          countAndPlace(text.substr(0, half), 0, nullptr, firstPlaces);
           firstPlaces.finish();
         },
         [&] {
-          second.assign(names.tokens.size(), 0);
+          second.assign(names.size(), 0);
           countAndPlace(text.substr(half), half, second.data(), secondPlaces);
           secondPlaces.finish();
         });
     secondPlaces.putHeldBack();
-    for (std::size_t id = 0; id < names.tokens.size(); ++id) names.tokens[id] += second[id];
+    for (std::uint32_t id = 0; id < names.size(); ++id) names.add(id, Counted::tokens, second[id]);
   }
   CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
   for (std::size_t block = 0; block < vars.blocks.size(); ++block) probes.refreshBlock(vars, block);
@@ -163,17 +168,25 @@ void SweepState::keepTokenPlacesIfTheyFit() {
 }
 
 // Counts the tokens of `part`, which starts at `offset` in the text, into
-// `counts`, and enters where they stand if the store is kept.
-void SweepState::countAndPlace(std::string_view part, std::size_t offset, long long* counts,
-                               TokenStore::Appender& places) const {
-  if (!tokenPlaces.kept()) {
-    forEachKnownToken(names.ids, part, [&](std::size_t, std::uint32_t id) { ++counts[id]; });
-    return;
+// `aside` by id (for a second thread), or with none into the names' counts,
+// and enters where they stand if the store is kept.
+void SweepState::countAndPlace(std::string_view part, std::size_t offset, long long* aside,
+                               TokenStore::Appender& places) {
+  const auto with = [&](const auto& count) {
+    if (!tokenPlaces.kept()) {
+      forEachKnownToken(names.ids, part, [&](std::size_t, std::uint32_t id) { count(id); });
+      return;
+    }
+    forEachKnownToken(names.ids, part, [&](std::size_t begin, std::uint32_t id) {
+      count(id);
+      places.add(offset + begin, id);
+    });
+  };
+  if (aside != nullptr) {
+    with([&](std::uint32_t id) { ++aside[id]; });
+  } else {
+    with([&](std::uint32_t id) { names.add(id, Counted::tokens, 1); });
   }
-  forEachKnownToken(names.ids, part, [&](std::size_t begin, std::uint32_t id) {
-    ++counts[id];
-    places.add(offset + begin, id);
-  });
 }
 
 // Each candidate's name is entered while its bytes are at hand, in batches
@@ -194,8 +207,7 @@ void SweepState::enterCandidates(Kind kind, NameIndex& into, PagesAhead* ahead) 
       bool added = false;
       const std::uint32_t id =
           into.intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
-      addCandidate(kind, c.begin, CandidateState::of(kind, id, c.declaration, c.token), into.states[id],
-                   true);
+      addCandidate(kind, c.begin, CandidateState::of(kind, id, c.declaration, c.token), into, true);
     }
     n = 0;
     if (ahead != nullptr) ahead->reached(into.size());
@@ -218,20 +230,21 @@ void SweepState::mergeVarNames(NameIndex& vars) {
   const auto count = static_cast<std::uint32_t>(vars.size());
   std::vector<std::uint32_t> id(count);
   names.ids.reserve(names.size() + count);
-  names.tokens.reserve(names.size() + count);
+  names.reserve(names.size() + count);
   names.ids.inBatches(
       count, [&](std::uint32_t v) { return vars.name(v); },
       [&](std::uint32_t v, const NameTable::Hashed& hashed) {
         bool added = false;
         id[v] = names.intern(vars.name(v), hashed, added);
-        NameState& to = names.states[id[v]];
-        NameState& from = vars.states[v];
+        NameState& to = names.state(Kind::vars, id[v]);
+        NameState& from = vars.state(Kind::vars, v);
         constexpr std::size_t k = index(Kind::vars);
-        to.declaring[k] = from.declaring[k];
-        to.effects = from.effects;
-        to.failures = from.failures;
-        to.candidates[k] = std::move(from.candidates[k]);  // `to` had no var positions
-        to.declarations[k] = std::move(from.declarations[k]);
+        const NameCounts counted = vars.counts(v);
+        names.add(id[v], Counted::declaringVars, counted.declaring[k]);
+        names.add(id[v], Counted::effects, counted.effects);
+        names.add(id[v], Counted::failures, counted.failures);
+        to.candidates = std::move(from.candidates);  // `to` had no var positions
+        to.declarations = std::move(from.declarations);
       });
   for (auto& block : candidates.of(Kind::vars).blocks) {
     for (auto& e : block) e.state.name = id[e.state.name];

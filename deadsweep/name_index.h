@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "deadsweep/character_rules.h"
@@ -18,17 +19,37 @@
 
 namespace sweep {
 
-// What a name has, per kind of declaration (indexed by Kind). The counts
-// belong to the name index and the var probes, the positions to the
-// candidate index; they share one record, one cache line, because entering
-// a candidate changes both.
+// Where a name's candidates of one kind of declaration stand, for the
+// candidate index.
 struct NameState {
-  long long declaring[2] = {};  // whole-word occurrences after the keyword and blank
+  Positions candidates;
+  Positions declarations;  // the candidates the declaration scan yields
+};
+
+// A name's counts, as a walk reads them.
+struct NameCounts {
+  long long tokens = 0;         // whole-word occurrences, declaring ones included
+  long long declaring[2] = {};  // whole-word occurrences after the keyword and blank, per kind
   long long effects = 0;        // declaring var ones whose probe sees a possible side effect
   long long failures = 0;       // declaring var ones whose probe meets the line-feed limit
-  Positions candidates[2];
-  Positions declarations[2];  // the candidates the declaration scan yields
 };
+enum class Counted : unsigned char { tokens, declaringFunctions, declaringVars, effects, failures };
+constexpr Counted declaringOf(Kind kind) { return static_cast<Counted>(1 + index(kind)); }
+static_assert(declaringOf(Kind::functions) == Counted::declaringFunctions &&
+              declaringOf(Kind::vars) == Counted::declaringVars);
+
+// Every count of a name is at most the number of tokens that ever stood in
+// the text (and the count of a name that waits to be counted, which the
+// windows take from, at least minus that): half its bytes, and one per cut
+// of five bytes or more. So below kNarrowCountsBelow bytes they fit 32 bits,
+// and a name's counts take 20 bytes instead of 40; a larger text takes the
+// wide form.
+constexpr std::size_t kNarrowCountsBelow = std::size_t{1} << 31;
+static_assert(kNarrowCountsBelow / 2 + kNarrowCountsBelow / 5 <= std::size_t{INT32_MAX});
+enum class CountWidth : unsigned char { narrow, wide };
+constexpr CountWidth countWidthFor(std::size_t textSize) {
+  return textSize < kNarrowCountsBelow ? CountWidth::narrow : CountWidth::wide;
+}
 
 // Calls f(begin, id) for every token of `text` that the table holds, in
 // order, `begin` being where it starts in `text`. Over a large text the
@@ -61,11 +82,6 @@ void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
   flush();
 }
 
-// Adds `delta` to counts[id] for every token of `text` that the table holds
-// as id, and with `touched` lists the ids there.
-void countKnownTokens(const NameTable& ids, std::string_view text, long long* counts, long long delta,
-                      std::vector<std::uint32_t>* touched);
-
 // About how many names of each kind of declaration a sweep of `text` holds,
 // for the first size of its tables: the candidates of either kind counted
 // over slices spread through the text. Sized by the bytes alone, the tables
@@ -82,20 +98,64 @@ struct ExpectedNames {
 ExpectedNames expectedNames(std::string_view text);
 
 struct NameIndex {
+  // A name's state of the kind it was first given one of, by id; the few
+  // names that are candidates of both kinds have their other in `others`.
+  // Two states a name, one of them empty, took half of each name's room.
   ChunkedVector<NameState> states;
+  ChunkedVector<NameState> others;
   NameTable ids;
-  std::vector<long long> tokens;  // whole-word occurrences, declaring ones included
   // Each name's length up to 255 (255: look at its bytes), one byte a name:
   // a cut asks for the lengths of the names of all the candidates it takes
-  // away, and the names' views, sixteen bytes a name, are not in the cache.
+  // away, and the names' words and bytes are not in the cache.
   std::vector<std::uint8_t> lengths;
   std::size_t longest = 0;  // bytes of the longest name held
 
+  // The tables of the counts, one of which is used. They are read at every
+  // token a count meets, so they are plain vectors, with room made for the
+  // names expected.
+  // Beside the counts, by Counted, the kinds of its states: which kind
+  // states[id] is (0: none yet, else 1 + index(kind)), and above that, the
+  // index in `others` plus one of the other kind's (0: none).
+  template <class Count>
+  struct CountsOf {
+    Count of[6];
+  };
+  static constexpr std::size_t kStatesAt =
+      5;  // a name of both kinds has two candidates, 15 bytes or more, so the index fits
+  std::vector<CountsOf<std::int32_t>> narrowCounts;
+  std::vector<CountsOf<std::int64_t>> wideCounts;
+
+ private:
+  bool wide;  // which of the two tables holds the counts
+  template <class F>
+  decltype(auto) on(std::uint32_t id, F&& f) const {
+    return wide ? f(wideCounts[id]) : f(narrowCounts[id]);
+  }
+  template <class F>
+  decltype(auto) on(std::uint32_t id, F&& f) {
+    return wide ? f(wideCounts[id]) : f(narrowCounts[id]);
+  }
+  static constexpr std::size_t at(Counted what) { return static_cast<std::size_t>(what); }
+  std::uint64_t kinds(std::uint32_t id) const {
+    return on(id, [](const auto& c) { return static_cast<std::uint64_t>(c.of[kStatesAt]); });
+  }
+  void setKinds(std::uint32_t id, std::uint64_t k) {
+    on(id, [&](auto& c) {
+      auto& to = c.of[kStatesAt];
+      to = static_cast<std::remove_reference_t<decltype(to)>>(k);
+    });
+  }
+
+ public:
   // Room for about `expected` names before the tables first grow. A name
   // that stands in `stable`, which outlives the index, is kept as a view.
-  explicit NameIndex(std::size_t expected, std::string_view stable = {}) : ids(expected, stable) {
-    tokens.reserve(NameTable::withMargin(expected));
+  // The counts are as wide as a text of `stable`'s size needs, or `width`.
+  explicit NameIndex(std::size_t expected, std::string_view stable = {})
+      : NameIndex(expected, stable, countWidthFor(stable.size())) {}
+  NameIndex(std::size_t expected, std::string_view stable, CountWidth width)
+      : ids(expected, stable), wide(width == CountWidth::wide) {
     lengths.reserve(NameTable::withMargin(expected));
+    reserveCounts(NameTable::withMargin(expected));
   }
 
   std::size_t size() const { return states.size(); }
@@ -113,17 +173,85 @@ struct NameIndex {
     added = known == NameTable::kMissing;
     if (!added) return known;
     states.emplace_back();
-    tokens.push_back(0);
+    if (wide) {
+      wideCounts.push_back({});
+    } else {
+      narrowCounts.push_back({});
+    }
     lengths.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), UINT8_MAX)));
     longest = std::max(longest, name.size());
     return ids.add(name, hashed);
   }
 
+  // The state of kind `kind` of the name `id`, made if it has none.
+  NameState& state(Kind kind, std::uint32_t id) {
+    const std::uint64_t k = kinds(id);
+    const std::uint64_t mine = 1 + index(kind);
+    if ((k & 3) == mine) return states[id];
+    if ((k & 3) == 0) {
+      setKinds(id, k | mine);
+      return states[id];
+    }
+    if ((k >> 2) == 0) {
+      others.emplace_back();
+      setKinds(id, k | (others.size() << 2));
+    }
+    return others[(kinds(id) >> 2) - 1];
+  }
+  // The same, or an empty state if the name has none of `kind`.
+  const NameState& state(Kind kind, std::uint32_t id) const {
+    static const NameState kNone;
+    const std::uint64_t k = kinds(id);
+    if ((k & 3) == 1 + index(kind)) return states[id];
+    if ((k & 3) == 0 || (k >> 2) == 0) return kNone;
+    return others[(k >> 2) - 1];
+  }
+
+  // The counts of the name `id`.
+  NameCounts counts(std::uint32_t id) const {
+    return on(id, [](const auto& c) {
+      return NameCounts{c.of[at(Counted::tokens)],
+                        {c.of[at(Counted::declaringFunctions)], c.of[at(Counted::declaringVars)]},
+                        c.of[at(Counted::effects)],
+                        c.of[at(Counted::failures)]};
+    });
+  }
+  long long tokens(std::uint32_t id) const {
+    return on(id, [](const auto& c) { return static_cast<long long>(c.of[at(Counted::tokens)]); });
+  }
+  void add(std::uint32_t id, Counted what, long long delta) {
+    on(id, [&](auto& c) {
+      auto& n = c.of[at(what)];
+      n = static_cast<std::remove_reference_t<decltype(n)>>(n + delta);
+    });
+  }
+  void setTokens(std::uint32_t id, long long n) {
+    on(id, [&](auto& c) {
+      auto& to = c.of[at(Counted::tokens)];
+      to = static_cast<std::remove_reference_t<decltype(to)>>(n);
+    });
+  }
+  // Asks for the counts of `id` to be brought into the cache, to be changed.
+  void prefetchCounts(std::uint32_t id) const {
+    on(id, [](const auto& c) { __builtin_prefetch(&c, 1); });
+  }
+  // Makes room for `n` names in all, which costs address space only until
+  // the pages are touched.
+  void reserve(std::size_t n) {
+    states.reserve(n);
+    reserveCounts(n);
+  }
+  void reserveCounts(std::size_t n) {
+    if (wide) {
+      wideCounts.reserve(n);
+    } else {
+      narrowCounts.reserve(n);
+    }
+  }
+
   // Adds `delta` to the count of every name that stands as a token in
   // `text`; with `touched`, lists those names there.
-  void countTokens(std::string_view text, long long delta, std::vector<std::uint32_t>* touched) {
-    countKnownTokens(ids, text, tokens.data(), delta, touched);
-  }
+  void countTokens(std::string_view text, long long delta, std::vector<std::uint32_t>* touched);
 
   // Sets the token counts of `names` to what `text`, the whole live text,
   // holds: for names the counts so far have missed.

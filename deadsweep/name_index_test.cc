@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/models/text_scan_model.h"
@@ -50,83 +51,167 @@ TEST(NameIndex, LengthsOfShortAndLongNames) {
   }
 }
 
+// A name's counts, narrow or wide, against a plain record of them under
+// random changes: every field its own, taken below zero (a name that waits
+// to be counted) and, wide, past what 32 bits hold.
+TEST(NameIndex, CountsOfEitherWidthAgreeWithAPlainRecord) {
+  for (const CountWidth width : {CountWidth::narrow, CountWidth::wide}) {
+    SCOPED_TRACE(width == CountWidth::wide ? "wide" : "narrow");
+    std::mt19937_64 rng(11);
+    NameIndex index(16, {}, width);
+    std::vector<NameCounts> model;
+    const Counted fields[] = {Counted::tokens, Counted::declaringFunctions, Counted::declaringVars,
+                              Counted::effects, Counted::failures};
+    const long long step = width == CountWidth::wide ? 3'000'000'000LL : 1000;
+    for (int round = 0; round < 200000; ++round) {
+      if (model.empty() || rng() % 100 == 0) {
+        bool added = false;
+        const std::string name = std::to_string(model.size()) + "n";
+        ASSERT_EQ(index.intern(name, added), model.size());
+        model.emplace_back();
+      }
+      const auto id = static_cast<std::uint32_t>(rng() % model.size());
+      const Counted what = fields[rng() % std::size(fields)];
+      const long long delta = rng() % 4 == 0 ? step : static_cast<long long>(rng() % 5) - 2;
+      NameCounts& want = model[id];
+      if (rng() % 50 == 0) {
+        index.setTokens(id, delta);
+        want.tokens = delta;
+      } else {
+        index.add(id, what, delta);
+        long long* const to[] = {&want.tokens, &want.declaring[0], &want.declaring[1], &want.effects,
+                                 &want.failures};
+        *to[static_cast<std::size_t>(what)] += delta;
+      }
+      const NameCounts have = index.counts(id);
+      ASSERT_EQ(have.tokens, want.tokens) << round;
+      ASSERT_EQ(index.tokens(id), want.tokens) << round;
+      ASSERT_EQ(have.declaring[0], want.declaring[0]) << round;
+      ASSERT_EQ(have.declaring[1], want.declaring[1]) << round;
+      ASSERT_EQ(have.effects, want.effects) << round;
+      ASSERT_EQ(have.failures, want.failures) << round;
+    }
+  }
+}
+
+// Each name's state of each kind against a plain map: names of one kind,
+// of the other, and of both in either order (the second kind's state
+// stands elsewhere), across the growth of both tables, with the counts
+// beside them left as they were.
+TEST(NameIndex, StatesOfEitherKindAgreeWithAPlainMap) {
+  for (const CountWidth width : {CountWidth::narrow, CountWidth::wide}) {
+    SCOPED_TRACE(width == CountWidth::wide ? "wide" : "narrow");
+    std::mt19937_64 rng(13);
+    NameIndex index(16, {}, width);
+    std::map<std::pair<std::uint32_t, Kind>, std::vector<std::size_t>> model;
+    std::size_t position = 0;
+    for (int round = 0; round < 50000; ++round) {
+      bool added = false;
+      const std::string name = std::to_string(rng() % 8000) + "x";
+      const std::uint32_t id = index.intern(name, added);
+      const Kind kind = rng() % 3 == 0 ? Kind::vars : Kind::functions;
+      if (rng() % 4 == 0) {
+        // A look that makes nothing: the state of a kind the name lacks is empty.
+        const auto it = model.find({id, kind});
+        ASSERT_EQ(std::as_const(index).state(kind, id).candidates.empty(), it == model.end()) << round;
+        continue;
+      }
+      index.state(kind, id).candidates.insert(++position);
+      model[{id, kind}].push_back(position);
+      index.add(id, Counted::tokens, 1);
+    }
+    std::map<std::uint32_t, long long> tokens;
+    for (const auto& [key, positions] : model) {
+      const auto& [id, kind] = key;
+      EXPECT_EQ(std::as_const(index).state(kind, id).candidates.all([](std::size_t) { return true; }),
+                positions)
+          << index.name(id);
+      tokens[id] += static_cast<long long>(positions.size());
+    }
+    for (const auto& [id, n] : tokens) EXPECT_EQ(index.tokens(id), n) << index.name(id);
+  }
+}
+
 TEST(NameIndex, ManyThousandsOfNamesCountedAgainstTheModelsTokens) {
-  std::mt19937_64 rng(3);
-  const std::vector<std::string> names = manyNames(20000, rng);
-  NameIndex index(16);  // far too small: the index grows many times
-  const NameState* firstState = nullptr;
-  std::size_t longest = 0;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    bool added = false;
-    ASSERT_EQ(index.intern(names[i], added), i);
-    ASSERT_TRUE(added);
-    if (i == 0) firstState = &index.states[0];
-    longest = std::max(longest, names[i].size());
-  }
-  EXPECT_EQ(&index.states[0], firstState);  // states never move
-  EXPECT_EQ(index.longest, longest);
-  for (std::size_t i = 0; i < names.size(); i += 7) {
-    bool added = true;
-    EXPECT_EQ(index.intern(names[i], added), i);
-    EXPECT_FALSE(added);
-    EXPECT_EQ(index.name(static_cast<std::uint32_t>(i)), names[i]);
-    EXPECT_EQ(index.nameLength(static_cast<std::uint32_t>(i)), names[i].size());
-  }
-
-  // A text of names (last ones most, whose ids lie past every first
-  // chunk), non-names, and characters that join a name to a longer word.
-  std::string text;
-  for (int i = 0; i < 60000; ++i) {
-    switch (rng() % 6) {
-      case 0:
-        text += names[names.size() - 1 - rng() % 2000];
-        break;
-      case 1:
-        text += names[rng() % names.size()];
-        break;
-      case 2:
-        text += "nope";
-        break;
-      case 3:
-        text += "\xC3\xA9";  // a word character: glues the words around it
-        break;
-      default:
-        text += " ;\n(\xC2\xA0"[rng() % 5];
-    }
-  }
-  std::map<std::string, long long> model;
-  for (const auto& [b, e] : model::tokens(text)) ++model[text.substr(b, e - b)];
-  const auto expectCounts = [&](const std::vector<long long>& counts, const char* what) {
+  for (const CountWidth width : {CountWidth::narrow, CountWidth::wide}) {
+    SCOPED_TRACE(width == CountWidth::wide ? "wide" : "narrow");
+    std::mt19937_64 rng(3);
+    const std::vector<std::string> names = manyNames(20000, rng);
+    NameIndex index(16, {}, width);  // far too small: the index grows many times
+    const NameState* firstState = nullptr;
+    std::size_t longest = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      const auto it = model.find(names[i]);
-      ASSERT_EQ(counts[i], it == model.end() ? 0 : it->second) << what << ": " << names[i];
+      bool added = false;
+      ASSERT_EQ(index.intern(names[i], added), i);
+      ASSERT_TRUE(added);
+      if (i == 0) firstState = &index.states[0];
+      longest = std::max(longest, names[i].size());
     }
-  };
+    EXPECT_EQ(&index.states[0], firstState);  // states never move
+    EXPECT_EQ(index.longest, longest);
+    for (std::size_t i = 0; i < names.size(); i += 7) {
+      bool added = true;
+      EXPECT_EQ(index.intern(names[i], added), i);
+      EXPECT_FALSE(added);
+      EXPECT_EQ(index.name(static_cast<std::uint32_t>(i)), names[i]);
+      EXPECT_EQ(index.nameLength(static_cast<std::uint32_t>(i)), names[i].size());
+    }
 
-  std::vector<std::uint32_t> touched;
-  index.countTokens(text, 1, &touched);
-  expectCounts(index.tokens, "whole");
-  std::map<std::uint32_t, long long> touches;
-  for (const std::uint32_t id : touched) ++touches[id];
-  for (const auto& [id, n] : touches) EXPECT_EQ(n, index.tokens[id]) << names[id];
+    // A text of names (last ones most, whose ids lie past every first
+    // chunk), non-names, and characters that join a name to a longer word.
+    std::string text;
+    for (int i = 0; i < 60000; ++i) {
+      switch (rng() % 6) {
+        case 0:
+          text += names[names.size() - 1 - rng() % 2000];
+          break;
+        case 1:
+          text += names[rng() % names.size()];
+          break;
+        case 2:
+          text += "nope";
+          break;
+        case 3:
+          text += "\xC3\xA9";  // a word character: glues the words around it
+          break;
+        default:
+          text += " ;\n(\xC2\xA0"[rng() % 5];
+      }
+    }
+    std::map<std::string, long long> model;
+    for (const auto& [b, e] : model::tokens(text)) ++model[text.substr(b, e - b)];
+    const auto expectCounts = [&](const char* what) {
+      for (std::uint32_t i = 0; i < names.size(); ++i) {
+        const auto it = model.find(names[i]);
+        ASSERT_EQ(index.tokens(i), it == model.end() ? 0 : it->second) << what << ": " << names[i];
+      }
+    };
 
-  // Taken away in two parts split where no token spans, then counted again.
-  const std::size_t half = tokenBoundaryNear(text, text.size() / 2, text.size());
-  ASSERT_NE(half, std::string::npos);
-  index.countTokens(std::string_view(text).substr(0, half), -1, nullptr);
-  index.countTokens(std::string_view(text).substr(half), -1, nullptr);
-  for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(index.tokens[i], 0) << names[i];
+    std::vector<std::uint32_t> touched;
+    index.countTokens(text, 1, &touched);
+    expectCounts("whole");
+    std::map<std::uint32_t, long long> touches;
+    for (const std::uint32_t id : touched) ++touches[id];
+    for (const auto& [id, n] : touches) EXPECT_EQ(n, index.tokens(id)) << names[id];
 
-  // A recount is for the few names a seam makes: some of the first and of
-  // the last, the others left at zero.
-  std::vector<std::uint32_t> some;
-  for (std::uint32_t id = 0; id < names.size(); id += 997) some.push_back(id);
-  for (std::uint32_t id = static_cast<std::uint32_t>(names.size()) - 20; id < names.size(); ++id)
-    some.push_back(id);
-  index.recount(some, text);
-  for (const std::uint32_t id : some) {
-    const auto it = model.find(names[id]);
-    EXPECT_EQ(index.tokens[id], it == model.end() ? 0 : it->second) << "recounted: " << names[id];
+    // Taken away in two parts split where no token spans, then counted again.
+    const std::size_t half = tokenBoundaryNear(text, text.size() / 2, text.size());
+    ASSERT_NE(half, std::string::npos);
+    index.countTokens(std::string_view(text).substr(0, half), -1, nullptr);
+    index.countTokens(std::string_view(text).substr(half), -1, nullptr);
+    for (std::uint32_t i = 0; i < names.size(); ++i) ASSERT_EQ(index.tokens(i), 0) << names[i];
+
+    // A recount is for the few names a seam makes: some of the first and of
+    // the last, the others left at zero.
+    std::vector<std::uint32_t> some;
+    for (std::uint32_t id = 0; id < names.size(); id += 997) some.push_back(id);
+    for (std::uint32_t id = static_cast<std::uint32_t>(names.size()) - 20; id < names.size(); ++id)
+      some.push_back(id);
+    index.recount(some, text);
+    for (const std::uint32_t id : some) {
+      const auto it = model.find(names[id]);
+      EXPECT_EQ(index.tokens(id), it == model.end() ? 0 : it->second) << "recounted: " << names[id];
+    }
   }
 }
 

@@ -41,35 +41,76 @@ struct ZeroedSlots {
 };
 
 // The names' bytes by id. A name found in the text a sweep is given stands
-// there, and the text outlives the sweep's report, so it is kept as a view
-// of the text: a file of short functions holds a name every few dozen bytes,
-// and a copy of each took up to half the file's size again once its
-// doubling string had grown. A name formed at a seam stands nowhere in one
-// piece; its bytes are copied into chunks that never move.
+// there, and the text outlives the sweep's report, so it is kept as where
+// it stands in the text: a file of short functions holds a name every few
+// dozen bytes, and a copy of each took up to half the file's size again
+// once its doubling string had grown. A name formed at a seam stands
+// nowhere in one piece; its bytes are copied into chunks that never move.
+// Either way a name takes one word here, half a view: its length and where
+// it stands in the text or among the copies; the rare name too long, or
+// standing too far on, for that word has a view of its own.
 struct NameBytes {
-  std::string_view stable;              // bytes that outlive the names
-  std::vector<std::string_view> views;  // by id
-  std::vector<std::unique_ptr<char[]>> chunks;
-  std::size_t roomLeft = 0;  // in the last chunk
+  std::string_view stable;  // bytes that outlive the names
+  // By id: the length above kLengthShift, the offset below; kCopied: the
+  // offset is among the copies; kViewed: the word is an index into `viewed`.
+  std::vector<std::uint64_t> where;
+  std::vector<std::string_view> viewed;
+  std::vector<std::unique_ptr<char[]>> chunks;  // each kChunk bytes
+  std::size_t used = 0;                         // bytes of the copies' chunks used
 
-  std::size_t size() const { return views.size(); }
-  std::string_view operator[](std::uint32_t id) const { return views[id]; }
+  static constexpr std::size_t kChunk = std::size_t{64} * 1024;
+  static constexpr unsigned kLengthShift = 40;
+  static constexpr std::uint64_t kOffsets = (std::uint64_t{1} << kLengthShift) - 1;
+  static constexpr std::uint64_t kLengths = (std::uint64_t{1} << 22) - 1;
+  static constexpr std::uint64_t kCopied = std::uint64_t{1} << 62;
+  static constexpr std::uint64_t kViewed = std::uint64_t{1} << 63;
+
+  std::size_t size() const { return where.size(); }
+  std::string_view operator[](std::uint32_t id) const {
+    const std::uint64_t w = where[id];
+    if ((w & kViewed) != 0) return viewed[w & ~kViewed];
+    const std::size_t offset = w & kOffsets;
+    const std::size_t length = (w >> kLengthShift) & kLengths;
+    if ((w & kCopied) != 0) return {chunks[offset / kChunk].get() + offset % kChunk, length};
+    return {stable.data() + offset, length};
+  }
   void add(std::string_view s) {
     const auto at = reinterpret_cast<std::uintptr_t>(s.data());
     const auto from = reinterpret_cast<std::uintptr_t>(stable.data());
     if (!stable.empty() && at >= from && at + s.size() <= from + stable.size()) {
-      views.push_back(s);
+      const std::size_t offset = at - from;
+      if (offset <= kOffsets && s.size() <= kLengths) {
+        where.push_back(offset | (std::uint64_t{s.size()} << kLengthShift));
+      } else {
+        view(s);
+      }
       return;
     }
-    constexpr std::size_t kChunk = std::size_t{64} * 1024;
-    if (roomLeft < s.size()) {
-      roomLeft = std::max(kChunk, s.size());
-      chunks.push_back(std::make_unique_for_overwrite<char[]>(roomLeft));
+    if (s.size() > kChunk) {
+      // Its own copy, which never moves either.
+      chunks.push_back(std::make_unique_for_overwrite<char[]>(s.size()));
+      std::memcpy(chunks.back().get(), s.data(), s.size());
+      view({chunks.back().get(), s.size()});
+      used = chunks.size() * kChunk;  // the next copy takes a chunk of its own
+      return;
     }
-    char* const to = chunks.back().get() + (std::max(kChunk, s.size()) - roomLeft);
-    std::memcpy(to, s.data(), s.size());
-    roomLeft -= s.size();
-    views.emplace_back(to, s.size());
+    if (used + s.size() > chunks.size() * kChunk) {
+      used = chunks.size() * kChunk;
+      chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+    }
+    std::memcpy(chunks[used / kChunk].get() + used % kChunk, s.data(), s.size());
+    if (used <= kOffsets) {
+      where.push_back(kCopied | used | (std::uint64_t{s.size()} << kLengthShift));
+    } else {
+      view({chunks[used / kChunk].get() + used % kChunk, s.size()});
+    }
+    used += s.size();
+  }
+
+ private:
+  void view(std::string_view s) {
+    where.push_back(kViewed | viewed.size());
+    viewed.push_back(s);
   }
 };
 
@@ -87,14 +128,28 @@ struct NameTable {
   // any hashing.
   std::uint32_t shapes[256] = {};
 
+  // The table holds names in at most kLoad parts in kLoadOf of its slots,
+  // is sized for two names in three slots, and grows by half when it would
+  // hold more. The table of a file of short functions' names is the largest
+  // of a sweep: at half load, growing by doubling, it took two to four slots
+  // of 16 bytes a name, and six while it grew, with both tables held at
+  // once. At this load a look-up of a name not held still reads one cache
+  // line, rarely two.
+  static constexpr std::size_t kLoad = 4;
+  static constexpr std::size_t kLoadOf = 5;
+  static constexpr std::size_t slotsFor(std::size_t names) { return (3 * names + 1) / 2; }
+  // The names that a table of `count` slots is sized for.
+  static constexpr std::size_t namesFor(std::size_t count) { return 2 * count / 3; }
+  bool fits(std::size_t count) const { return count * kLoadOf <= slots.size() * kLoad; }
+
   NameTable() = default;
   // Room for about `expected` names before the table first grows; what is
   // not used costs address space only. Names that stand in `stable`, which
   // outlives the table, are kept as views of it.
   explicit NameTable(std::size_t expected, std::string_view stable = {})
-      : slots(std::max<std::size_t>(1024, 2 * expected)) {
+      : slots(std::max<std::size_t>(1024, slotsFor(expected))) {
     names.stable = stable;
-    names.views.reserve(withMargin(expected));
+    names.where.reserve(withMargin(expected));
   }
 
   // Room for `expected` names and a quarter more, for a vector that would
@@ -203,7 +258,7 @@ struct NameTable {
   std::uint32_t add(std::string_view s) { return add(s, hashOf(s)); }
   // The same with the hash of `s`, as find() was given it.
   std::uint32_t add(std::string_view s, const Hashed& hs) {
-    if ((names.size() + 1) * 2 > slots.size()) regrow(slots.size() * 2);
+    if (!fits(names.size() + 1)) regrow(slots.size() + slots.size() / 2);
     shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
     names.add(s);
     const auto id = static_cast<std::uint32_t>(names.size() - 1);
@@ -232,8 +287,8 @@ struct NameTable {
   // Makes room for `count` names in all, so that the table does not grow
   // on the way there.
   void reserve(std::size_t count) {
-    if (count * 2 > slots.size()) regrow(count * 2);
-    names.views.reserve(count);
+    if (!fits(count)) regrow(slotsFor(count));
+    names.where.reserve(count);
   }
 
  private:

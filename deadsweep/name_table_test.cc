@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sweep {
 namespace {
@@ -72,6 +74,29 @@ TEST(NameTable, NamesOfALastingTextAreViewsAndOthersCopiesThatStay) {
   }
   ASSERT_GT(model.size(), 40000U);
   for (const auto& [name, id] : model) ASSERT_EQ(table.name(id), name);
+}
+
+// The word a name takes: names of the lasting text longer than that word
+// holds (given a view of their own) between short ones, and a copy longer
+// than a chunk of copies between short copies, which go on in the chunks
+// after it.
+TEST(NameTable, NamesTooLongForTheirWordKeepTheirBytes) {
+  const std::string longName(NameBytes::kLengths + 7, 'L');
+  const std::string text = "_a " + longName + " _b";
+  NameTable table(16, text);
+  std::vector<std::string> copies;
+  std::vector<std::pair<std::uint32_t, std::string>> want;
+  const auto add = [&](std::string_view name) { want.emplace_back(table.add(name), std::string(name)); };
+  add(std::string_view(text).substr(0, 2));
+  add(std::string_view(text).substr(3, longName.size()));
+  add(std::string_view(text).substr(text.size() - 2));
+  for (int i = 0; i < 20000; ++i) {
+    std::string copy = i == 9000 ? std::string(NameBytes::kChunk + 1, 'C') : "_c" + std::to_string(i);
+    add(copy);
+    std::fill(copy.begin(), copy.end(), '#');
+  }
+  for (const auto& [id, name] : want) ASSERT_EQ(table.name(id), name) << id;
+  EXPECT_EQ(table.name(want[1].first).data(), text.data() + 3);
 }
 
 }  // namespace

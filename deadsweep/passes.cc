@@ -43,17 +43,17 @@ struct Walks {
 
   Walks(SweepState& s, RunLog& l) : sweep(s), log(l) {}
 
-  const NameState& state(std::uint32_t id) const { return sweep.names.states[id]; }
-  bool declared(std::uint32_t id) const { return !state(id).declarations[index(pass)].empty(); }
+  const NameState& state(std::uint32_t id) const { return std::as_const(sweep.names).state(pass, id); }
+  bool declared(std::uint32_t id) const { return !state(id).declarations.empty(); }
   std::size_t firstDeclaration(std::uint32_t id) {
-    return sweep.candidates.firstDeclaration(sweep.names.states[id], pass, id);
+    return sweep.candidates.firstDeclaration(sweep.names.state(pass, id), pass, id);
   }
 
   // Whether the walking pass cuts (or, for vars, fails) at this name.
   bool bad(std::uint32_t id) const {
-    const NameState& n = state(id);
+    const NameCounts n = sweep.names.counts(id);
     const long long declaring = n.declaring[index(pass)];
-    const long long uses = sweep.names.tokens[id] - declaring;
+    const long long uses = n.tokens - declaring;
     if (pass == Kind::functions) return declaring >= 2 || uses == 0;
     return n.failures > 0 || uses + n.effects == 0;
   }
@@ -109,7 +109,7 @@ struct Walks {
   // The cut for the name `id`: from its first candidate through the end
   // its pass's scan finds.
   std::pair<std::size_t, std::size_t> cutExtent(std::uint32_t id) {
-    const std::size_t s = sweep.candidates.firstCandidate(sweep.names.states[id], pass, id);
+    const std::size_t s = sweep.candidates.firstCandidate(sweep.names.state(pass, id), pass, id);
     const LiveCursor from(sweep.live, s);
     const std::size_t e =
         pass == Kind::functions ? braceScanEnd(from) : statementScanEnd(from, [&] { failAt(s); });
@@ -128,8 +128,8 @@ struct Walks {
     bool cutSome = false;
     while (const std::optional<std::uint32_t> id = nextBadName()) {
       walking = *id;
-      if (kind == Kind::vars && state(*id).failures > 0) failAtFirstFailingProbe(*id);
-      if (kind == Kind::functions && state(*id).declaring[index(kind)] >= 2) {
+      if (kind == Kind::vars && sweep.names.counts(*id).failures > 0) failAtFirstFailingProbe(*id);
+      if (kind == Kind::functions && sweep.names.counts(*id).declaring[index(kind)] >= 2) {
         lines.add(*id, kind, CutReport::Line::multipleDefinitions);
       }
       const auto [s, e] = cutExtent(*id);

@@ -49,7 +49,7 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
 
   const auto takeOut = [&](std::size_t from, std::size_t to) {
     tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
-      --names.tokens[id];
+      names.add(id, Counted::tokens, -1);
       touched.push_back(id);
     });
     for (const Kind kind : kKinds) {

@@ -25,15 +25,16 @@ namespace {
 // What a walk may ask of one name: its counts, where its candidates stand
 // and where its first declaration is, per kind.
 std::string nameState(SweepState& sweep, std::uint32_t id) {
-  NameState& n = sweep.names.states[id];
-  std::vector<long long> numbers = {sweep.names.tokens[id], n.effects, n.failures};
+  const NameCounts counted = sweep.names.counts(id);
+  std::vector<long long> numbers = {counted.tokens, counted.effects, counted.failures};
   for (const Kind kind : kKinds) {
     const std::size_t k = index(kind);
+    NameState& n = sweep.names.state(kind, id);
     numbers.push_back(-1);  // what follows is of this kind
-    numbers.push_back(n.declaring[k]);
+    numbers.push_back(counted.declaring[k]);
     for (const std::size_t p : sweep.candidates.allCandidates(n, kind, id))
       numbers.push_back(static_cast<long long>(p));
-    if (!n.declarations[k].empty()) {
+    if (!n.declarations.empty()) {
       numbers.push_back(-2);  // the first declaration
       numbers.push_back(static_cast<long long>(sweep.candidates.firstDeclaration(n, kind, id)));
     }

@@ -6,17 +6,19 @@
 
 namespace sweep {
 
-void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c, NameState& n,
+void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c, NameIndex& into,
                               bool firstScan) {
+  NameState& n = into.state(kind, c.name);
   if (c.token() && kind == Kind::vars) {
     if (c.probe() == Probe::none) {
-      probes.probe(position, c, n);
+      probes.probe(position, c, into);
     } else {
-      VarProbes::addCounts(n, c.probe(), 1);
+      VarProbes::addCounts(into, c.name, c.probe(), 1);
     }
     if (!firstScan) probes.entered(position, c);
   }
   candidates.enter(kind, position, c, n, firstScan);
+  if (c.token()) into.add(c.name, declaringOf(kind), 1);
   if (!firstScan) touched.push_back(c.name);
 }
 
@@ -26,9 +28,10 @@ void SweepState::noteGone(const CandidateIndex::Entry& e) {
 
 void SweepState::forgetCandidate(const Gone& g, bool forGood) {
   const CandidateState& c = g.state;
-  NameState& n = names.states[c.name];
+  NameState& n = names.state(c.kind(), c.name);
   CandidateIndex::forget({g.position, c}, n, forGood);
-  VarProbes::addCounts(n, c.probe(), -1);
+  if (c.token()) names.add(c.name, declaringOf(c.kind()), -1);
+  VarProbes::addCounts(names, c.name, c.probe(), -1);
   probes.dropped(g.position, c);
   touched.push_back(c.name);
 }
@@ -62,10 +65,20 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   WordCounts& words = late.words;
   window.around(live, s, e, words.made() ? std::max(names.longest, WordCounts::kLongest) : names.longest);
   const SeamWindow::SeamWords seam = window.seamWords(s, e);
+  // A name the seam forms (a candidate's name that meets the seam's words)
+  // is looked up once the window's tokens and candidates have gone; its slot
+  // in the large table is asked for now, so that the wait overlaps that work.
+  for (const std::vector<Candidate>& found : window.found) {
+    for (const Candidate& c : found) {
+      if (c.nameBegin < seam.end && c.nameEnd > seam.begin)
+        names.ids.prefetch(
+            NameTable::hashOf(window.after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin)));
+    }
+  }
   if (tokenPlaces.kept()) {
     for (const auto& [begin, end] : window.stretches) {
       tokenPlaces.eraseRange(std::max(begin, seam.from), std::min(end, seam.to), [&](std::uint32_t id) {
-        --names.tokens[id];
+        names.add(id, Counted::tokens, -1);
         touched.push_back(id);
       });
     }
@@ -90,7 +103,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   if (tokenPlaces.kept()) {
     const std::string_view seamBytes = after.bytes.substr(seam.begin, seam.end - seam.begin);
     forEachKnownToken(names.ids, seamBytes, [&](std::size_t begin, std::uint32_t id) {
-      ++names.tokens[id];
+      names.add(id, Counted::tokens, 1);
       touched.push_back(id);
       if (!late.waitsToBeCounted(id)) tokenPlaces.insert(after.positionOf(seam.begin + begin), id);
     });
@@ -138,7 +151,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
     if (c.asItWas) {
       candidates.of(c.state.kind()).insert(c.position, c.state);
     } else {
-      addCandidate(c.state.kind(), c.position, c.state, names.states[c.state.name], false);
+      addCandidate(c.state.kind(), c.position, c.state, names, false);
     }
   }
   coming.clear();

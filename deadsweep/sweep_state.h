@@ -83,12 +83,13 @@ struct SweepState {
   Gone* goneAt(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
                const Candidate& c);
 
-  // Enters a candidate of `kind`, `n` being the state of its name in
-  // whichever index holds it, and probes it if it is a declaring var token
-  // (unless `c` comes with its probe, kept from before the cut).
-  // In the first scan (`firstScan`) candidates come in order of position,
-  // and nothing is marked for a look later: the scan's end looks at all.
-  void addCandidate(Kind kind, std::size_t position, CandidateState c, NameState& n, bool firstScan);
+  // Enters a candidate of `kind`, whose name is in `into` (the sweep's
+  // index, or the first count's own for var names), and probes it if it is
+  // a declaring var token (unless `c` comes with its probe, kept from
+  // before the cut). In the first scan (`firstScan`) candidates come in
+  // order of position, and nothing is marked for a look later: the scan's
+  // end looks at all.
+  void addCandidate(Kind kind, std::size_t position, CandidateState c, NameIndex& into, bool firstScan);
   // A candidate of the window that goes, maybe to come back; and what one
   // that does not come back took part in.
   void noteGone(const CandidateIndex::Entry& e);
@@ -99,8 +100,8 @@ struct SweepState {
   SweepState(LiveText& text, const ExpectedNames& expected);
   void countWholeText(const ExpectedNames& expected);
   void keepTokenPlacesIfTheyFit();
-  void countAndPlace(std::string_view part, std::size_t offset, long long* counts,
-                     TokenStore::Appender& places) const;
+  void countAndPlace(std::string_view part, std::size_t offset, long long* aside,
+                     TokenStore::Appender& places);
   void enterCandidates(Kind kind, NameIndex& into, PagesAhead* ahead = nullptr);
   void mergeVarNames(NameIndex& vars);
 };

@@ -44,8 +44,8 @@ std::string differences(SweepState& sweep) {
     const std::string name(sweep.names.name(id));
     const auto it = tokens.find(name);
     const long long stands = it == tokens.end() ? 0 : it->second;
-    if (sweep.names.tokens[id] != stands) {
-      out += "tokens of " + name + ": " + std::to_string(sweep.names.tokens[id]) + ", stand " +
+    if (sweep.names.tokens(id) != stands) {
+      out += "tokens of " + name + ": " + std::to_string(sweep.names.tokens(id)) + ", stand " +
              std::to_string(stands) + "; ";
     }
   }
@@ -137,27 +137,30 @@ std::string candidateDifferences(SweepState& sweep) {
       }
     }
     for (std::uint32_t id = 0; id < sweep.names.size(); ++id) {
-      NameState& n = sweep.names.states[id];
+      NameState& n = sweep.names.state(kind, id);
+      const NameCounts counted = sweep.names.counts(id);
       const std::uint32_t freshId = fresh.names.ids.find(sweep.names.name(id));
       const std::string name(sweep.names.name(id));
       if (freshId == NameTable::kMissing) {
-        if (n.declaring[k] != 0 || !n.candidates[k].empty() || !n.declarations[k].empty() ||
-            (kind == Kind::vars && (n.effects != 0 || n.failures != 0))) {
+        if (counted.declaring[k] != 0 || !n.candidates.empty() || !n.declarations.empty() ||
+            (kind == Kind::vars && (counted.effects != 0 || counted.failures != 0))) {
           out += name + " has what no candidate of it gives; ";
         }
         continue;
       }
-      NameState& want = fresh.names.states[freshId];
-      if (n.declaring[k] != want.declaring[k] || n.effects != want.effects || n.failures != want.failures) {
+      NameState& want = fresh.names.state(kind, freshId);
+      const NameCounts wanted = fresh.names.counts(freshId);
+      if (counted.declaring[k] != wanted.declaring[k] || counted.effects != wanted.effects ||
+          counted.failures != wanted.failures) {
         out += "counts of " + name + " differ; ";
       }
       std::vector<std::size_t> wantAll = fresh.candidates.allCandidates(want, kind, freshId);
       for (std::size_t& p : wantAll) p = at[p];
       if (sweep.candidates.allCandidates(n, kind, id) != wantAll)
         out += "candidates of " + name + " differ; ";
-      if (n.declarations[k].empty() != want.declarations[k].empty()) {
+      if (n.declarations.empty() != want.declarations.empty()) {
         out += "declarations of " + name + " differ; ";
-      } else if (!want.declarations[k].empty() &&
+      } else if (!want.declarations.empty() &&
                  sweep.candidates.firstDeclaration(n, kind, id) !=
                      at[fresh.candidates.firstDeclaration(want, kind, freshId)]) {
         out += "first declaration of " + name + " differs; ";
@@ -215,7 +218,7 @@ TEST(SweepState, NamesMetAtASeamAreCountedWhenAWalkCanAskForThem) {
       for (std::uint32_t id = 0; id < sweep.names.size(); ++id) {
         if (!sweep.lateNames().waitsToBeCounted(id)) continue;
         someWaited = true;
-        ASSERT_TRUE(sweep.names.states[id].declarations[index(walking)].empty())
+        ASSERT_TRUE(std::as_const(sweep.names).state(walking, id).declarations.empty())
             << where << ": " << sweep.names.name(id) << " is declared, and waits";
       }
       ASSERT_EQ(differences(sweep), "") << where;

@@ -132,11 +132,10 @@ void VarProbes::reprobeAcross(std::size_t s, std::size_t windowStart, CandidateI
       if (c.probe() == Probe::none) continue;
       const std::size_t before = decidedAt(position, c);
       if (before < s) continue;
-      NameState& n = names.states[c.name];
-      addCounts(n, c.probe(), -1);
+      addCounts(names, c.name, c.probe(), -1);
       const auto [result, now] = walk(position);
       keep(position, c, result, now);
-      addCounts(n, result, 1);
+      addCounts(names, c.name, result, 1);
       touched.push_back(c.name);
       const std::size_t span = spans.of(block);
       if (now + 1 > span) {

@@ -86,15 +86,15 @@ struct VarProbes {
   std::pair<Probe, std::size_t> walk(std::size_t from);
 
   // Probes a candidate `c` at `position` that is a declaring var token, and
-  // counts its result for its name `n`.
-  void probe(std::size_t position, CandidateState& c, NameState& n) {
+  // counts its result for its name in `names`.
+  void probe(std::size_t position, CandidateState& c, NameIndex& names) {
     const auto [result, decidedAt] = walk(position);
     keep(position, c, result, decidedAt);
-    addCounts(n, result, 1);
+    addCounts(names, c.name, result, 1);
   }
-  static void addCounts(NameState& n, Probe p, long long delta) {
-    if (p == Probe::effect) n.effects += delta;
-    if (p == Probe::fails) n.failures += delta;
+  static void addCounts(NameIndex& names, std::uint32_t id, Probe p, long long delta) {
+    if (p == Probe::effect) names.add(id, Counted::effects, delta);
+    if (p == Probe::fails) names.add(id, Counted::failures, delta);
   }
   // The byte that decided the probe of `c` at `position`.
   std::size_t decidedAt(std::size_t position, const CandidateState& c) const {

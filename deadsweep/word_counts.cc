@@ -266,19 +266,19 @@ void LateNames::countAll(NameIndex& names, const LiveText& live, TokenStore& pla
   // on no count: it starts anew here.
   if (words.made()) {
     for (const std::uint32_t id : waiting) {
-      names.tokens[id] = words.of(live, names.name(id));
+      names.setTokens(id, words.of(live, names.name(id)));
       waits[id] = false;
     }
     waiting.clear();
     return;
   }
-  for (const std::uint32_t id : waiting) names.tokens[id] = 0;
+  for (const std::uint32_t id : waiting) names.setTokens(id, 0);
   {
     Piece piece;
     forEachLiveChunk(live, piece, [&](const Piece& chunk) {
       forEachKnownToken(names.ids, chunk.bytes, [&](std::size_t begin, std::uint32_t id) {
         if (!waitsToBeCounted(id)) return;
-        ++names.tokens[id];
+        names.add(id, Counted::tokens, 1);
         if (places.kept()) places.insert(chunk.positionOf(begin), id);
       });
     });

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <string_view>
@@ -128,8 +129,16 @@ struct LongWords {
     std::size_t length;  // of its live bytes
     std::uint64_t hash;
   };
-  std::map<std::size_t, Word> byStart;
-  std::set<std::tuple<std::uint64_t, std::size_t, std::size_t>> byHash;  // (hash, length, start)
+  // The nodes come from pools of their own sizes: a file of long names
+  // glued at seams holds a long word every few dozen bytes, and a node from
+  // the general heap costs a quarter more.
+  std::pmr::unsynchronized_pool_resource nodes;
+  std::pmr::map<std::size_t, Word> byStart{&nodes};
+  std::pmr::set<std::tuple<std::uint64_t, std::size_t, std::size_t>> byHash{&nodes};  // (hash, length, start)
+
+  LongWords() = default;
+  LongWords(const LongWords&) = delete;
+  LongWords& operator=(const LongWords&) = delete;
 
   static std::uint64_t hashOf(std::string_view bytes, std::uint64_t from = 0);
   void add(std::size_t start, const Word& w);
