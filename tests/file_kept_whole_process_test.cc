@@ -184,7 +184,7 @@ TEST_P(FileKeptWhole, AWriteBackIntoAPipeNobodyReadsCanStillBeInterrupted) {
       close(ends[0]);
       const std::string line = "keep(_Dsymbol);\n";
       std::string text;
-      while (text.size() < 200 * 1024) text += line;
+      while (text.size() < std::size_t{200} * 1024) text += line;
       for (std::size_t at = 0; at < text.size();) {
         const ssize_t n = write(ends[1], text.data() + at, text.size() - at);
         if (n <= 0) _exit(1);

@@ -31,6 +31,8 @@
 #include "common/utf8.h"
 #include "tests/process_support.h"
 
+// The names are the ones the linker's --wrap gives.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 ssize_t __real_write(int fd, const void* buffer, size_t count);
 int __real_fallocate(int fd, int mode, off_t offset, off_t length);
@@ -40,6 +42,7 @@ int __real_fstat(int fd, struct stat* info);
 int __real_open(const char* path, int flags, ...);
 ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace sweep::testing {
 namespace {
@@ -107,6 +110,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 ssize_t __wrap_write(int fd, const void* buffer, size_t count) {
   if (shouldFail(Call::write)) return -1;
@@ -161,6 +165,7 @@ int __wrap_fstat(int fd, struct stat* info) {
   return result;
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace sweep::testing {
 namespace {
