@@ -146,33 +146,42 @@ int writeCounted(int fd, std::string_view bytes, Progress& progress) {
 // The size of the buffer that gathers small pieces.
 constexpr std::size_t kBuffer = std::size_t{256} * 1024;
 
-// Writes the pieces one after another at the current offset, but for their
-// first `skip` bytes. Pieces shorter than kBuffer are copied into `buffer`,
-// which has room for that many bytes; longer ones are written from where
-// they stand, by the system, and never read here.
-int writePieces(int fd, std::span<const std::string_view> pieces, std::size_t skip, std::string& buffer,
-                Progress& progress) {
-  const auto flush = [&] {
+// Writes pieces one after another at the current offset of `fd`. Pieces
+// shorter than kBuffer are copied into `buffer`, which has room for that
+// many bytes; longer ones are written from where they stand, by the system,
+// and never read here.
+struct Gather {
+  int fd;
+  std::string& buffer;
+  Progress& progress;
+
+  // Returns 0 or the error number.
+  int add(std::string_view piece) {
+    if (buffer.size() + piece.size() > kBuffer) {
+      if (int error = flush()) return error;
+    }
+    if (piece.size() >= kBuffer) return writeCounted(fd, piece, progress);
+    buffer.append(piece);
+    return 0;
+  }
+  int flush() {
     const int error = writeCounted(fd, buffer, progress);
     buffer.clear();
     return error;
-  };
+  }
+};
+
+// Writes the pieces, but for their first `skip` bytes, through `gather`.
+int writePieces(std::span<const std::string_view> pieces, std::size_t skip, Gather gather) {
   for (std::string_view piece : pieces) {
     if (skip >= piece.size()) {
       skip -= piece.size();
       continue;
     }
     piece.remove_prefix(std::exchange(skip, 0));
-    if (buffer.size() + piece.size() > kBuffer) {
-      if (int error = flush()) return error;
-    }
-    if (piece.size() >= kBuffer) {
-      if (int error = writeCounted(fd, piece, progress)) return error;
-      continue;
-    }
-    buffer.append(piece);
+    if (int error = gather.add(piece)) return error;
   }
-  return flush();
+  return gather.flush();
 }
 
 int truncateTo(int fd, std::size_t length) {
@@ -242,7 +251,7 @@ int overwrite(int fd, bool regular, std::size_t oldSize, std::string_view origin
   // A pipe takes the whole text.
   const std::size_t from = regular ? firstToWrite(pieces, original) : 0;
   if (int error = seekTo(fd, from, progress)) return error;
-  if (int error = writePieces(fd, pieces, from, buffer, progress)) return error;
+  if (int error = writePieces(pieces, from, {fd, buffer, progress})) return error;
   if (!regular) return 0;
   // From here on, bytes past the new length may be gone.
   progress.touched = true;
@@ -703,76 +712,95 @@ int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize
 // Either copy is at most the part of the new text that it holds: together
 // never more than the file, nor than twice the new text.
 struct OverMapping {
-  std::size_t size = 0;  // of the new text
-  std::size_t from = 0;
-  TextBuffer keep;  // the original's bytes from `from` on, as far as the new text reaches
+  std::span<const std::string_view> pieces;
+  std::string_view mapped;
+  std::size_t size;  // of the new text
+  std::size_t from;
+  std::size_t keepEnd;  // the offset the overwritten bytes end at
+  TextBuffer keep;      // the original's bytes from `from` up to keepEnd
   std::string loose;
-  std::vector<std::string_view> sources;  // the new text from `from` on
 
-  OverMapping(std::span<const std::string_view> pieces, std::string_view mapped) {
-    size = totalSize(pieces);
-    from = firstToWrite(pieces, mapped);
-    const std::size_t keepEnd = std::max(from, std::min(size, mapped.size()));
-    keep = TextBuffer(keepEnd - from);
+  OverMapping(std::span<const std::string_view> text, std::string_view file)
+      : pieces(text),
+        mapped(file),
+        size(totalSize(text)),
+        from(firstToWrite(text, file)),
+        keepEnd(std::max(from, std::min(size, file.size()))),
+        keep(keepEnd - from) {
     std::memcpy(keep.data(), mapped.data() + from, keepEnd - from);
     keep.resize(keepEnd - from);
-    const auto begin = reinterpret_cast<std::uintptr_t>(mapped.data());
-    const auto end = begin + mapped.size();
-    // Calls `take` with each stretch of the new text from `from` on, each
-    // within one of: the overwritten bytes, the other bytes of the mapping,
-    // memory elsewhere; with its offset in the mapping, or none.
-    const auto stretches = [&](auto&& take) {
-      std::size_t at = 0;
-      for (const std::string_view piece : pieces) {
-        std::string_view rest = piece;
-        if (at + rest.size() <= from) {
-          at += rest.size();
-          continue;
-        }
-        if (at < from) rest.remove_prefix(from - at);
-        const auto p = reinterpret_cast<std::uintptr_t>(rest.data());
-        if (rest.empty() || p < begin || p >= end || rest.size() > end - p) {
-          if (!rest.empty()) take(rest, std::string_view::npos);
-        } else {
-          for (std::size_t offset = p - begin; !rest.empty();) {
-            const std::size_t limit = offset < from      ? from
-                                      : offset < keepEnd ? keepEnd
-                                                         : std::string_view::npos;
-            const std::size_t n = std::min(rest.size(), limit - offset);
-            take(rest.substr(0, n), offset);
-            rest.remove_prefix(n);
-            offset += n;
-          }
-        }
-        at += piece.size();
-      }
-    };
     std::size_t looseSize = 0;
-    std::size_t count = 0;
-    const auto isLoose = [&](std::string_view stretch, std::size_t offset) {
-      return offset != std::string_view::npos && (offset < from || offset >= keepEnd) &&
-             stretch.size() < kBuffer;
-    };
-    stretches([&](std::string_view stretch, std::size_t offset) {
-      if (isLoose(stretch, offset)) looseSize += stretch.size();
-      ++count;
+    forEachStretch([&](std::string_view stretch, Where where) {
+      if (where == Where::loose) looseSize += stretch.size();
+      return true;
     });
     loose.reserve(looseSize);
-    sources.reserve(count);
-    stretches([&](std::string_view stretch, std::size_t offset) {
-      std::string_view source = stretch;
-      if (isLoose(stretch, offset)) {
-        source = std::string_view(loose.data() + loose.size(), stretch.size());
-        loose.append(stretch);
-      } else if (offset != std::string_view::npos && offset >= from && offset < keepEnd) {
-        source = std::string_view(keep.data() + (offset - from), stretch.size());
-      }
-      if (!sources.empty() && sources.back().data() + sources.back().size() == source.data()) {
-        sources.back() = std::string_view(sources.back().data(), sources.back().size() + source.size());
-      } else {
-        sources.push_back(source);
-      }
+    forEachStretch([&](std::string_view stretch, Where where) {
+      if (where == Where::loose) loose.append(stretch);
+      return true;
     });
+  }
+
+  // Calls `write` with the new text from `from` on, stretch by stretch, each
+  // where it is written from, until it returns an error number. Returns 0
+  // or that error number.
+  template <class Write>
+  int writeOut(Write&& write) const {
+    std::size_t looseAt = 0;
+    int error = 0;
+    forEachStretch([&](std::string_view stretch, Where where) {
+      if (where == Where::keep) {
+        const auto offset = static_cast<std::size_t>(stretch.data() - mapped.data());
+        stretch = std::string_view(keep.data() + (offset - from), stretch.size());
+      } else if (where == Where::loose) {
+        stretch = std::string_view(loose.data() + looseAt, stretch.size());
+        looseAt += stretch.size();
+      }
+      error = write(stretch);
+      return error == 0;
+    });
+    return error;
+  }
+
+ private:
+  // Where a stretch of the new text is written from: the bytes copied
+  // aside, the short pieces copied, the mapping, or memory elsewhere.
+  enum class Where { keep, loose, mapping, elsewhere };
+
+  // Calls `take` with each stretch of the new text from `from` on, each
+  // within one of: the overwritten bytes, the other bytes of the mapping,
+  // memory elsewhere; while it returns true.
+  template <class Take>
+  void forEachStretch(Take&& take) const {
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped.data());
+    const auto end = begin + mapped.size();
+    std::size_t at = 0;
+    for (const std::string_view piece : pieces) {
+      std::string_view rest = piece;
+      if (at + rest.size() <= from) {
+        at += rest.size();
+        continue;
+      }
+      if (at < from) rest.remove_prefix(from - at);
+      at += piece.size();
+      if (rest.empty()) continue;
+      const auto p = reinterpret_cast<std::uintptr_t>(rest.data());
+      if (p < begin || p >= end || rest.size() > end - p) {
+        if (!take(rest, Where::elsewhere)) return;
+        continue;
+      }
+      for (std::size_t offset = p - begin; !rest.empty();) {
+        const bool overwritten = offset >= from && offset < keepEnd;
+        const std::size_t limit = offset < from ? from : overwritten ? keepEnd : mapped.size();
+        const std::string_view stretch = rest.substr(0, limit - offset);
+        const Where where = overwritten                ? Where::keep
+                            : stretch.size() < kBuffer ? Where::loose
+                                                       : Where::mapping;
+        if (!take(stretch, where)) return;
+        rest.remove_prefix(stretch.size());
+        offset += stretch.size();
+      }
+    }
   }
 };
 
@@ -831,7 +859,11 @@ void writeCutText(const std::string& path, std::span<const std::string_view> pie
   bool cutMeanwhile = false;
   int error = plan.size > target.oldSize ? reserve(target.fd, plan.size, progress) : 0;
   if (error == 0) error = seekTo(target.fd, plan.from, progress);
-  if (error == 0) error = writePieces(target.fd, plan.sources, 0, buffer, progress);
+  if (error == 0) {
+    Gather gather{target.fd, buffer, progress};
+    error = plan.writeOut([&](std::string_view stretch) { return gather.add(stretch); });
+    if (error == 0) error = gather.flush();
+  }
   // Only a page of the mapping that went missing from the file makes a
   // write fail to read its bytes.
   cutMeanwhile = error == EFAULT;
