@@ -260,23 +260,22 @@ int overwrite(int fd, bool regular, std::size_t oldSize, std::string_view origin
 }
 
 // The original bytes a restore can put back, of the `size` the file had:
-// those from offset `heldFrom` on (`held`) and the last ones (`tail`) in
-// memory. The bytes between were never overwritten, nor cut off, and none
-// before `heldFrom` was written. A write-back from memory holds them all;
-// one from a mapping keeps those it overwrites.
+// those from offset `heldFrom` on (`held`), in memory. The bytes past them
+// were never overwritten, nor cut off (see closeThenCut), and none before
+// `heldFrom` was written. A write-back from memory holds them all; one from
+// a mapping keeps those it overwrites.
 struct Kept {
   std::string_view held;
   std::size_t size;
   std::size_t heldFrom = 0;
-  std::string_view tail = {};
   // Set once the file was cut to a shorter new length with the bytes past
   // it kept nowhere: then nothing can put the original back.
   bool tailCut = false;
 };
 
 // Puts the original's bytes from `from` up to `reached` back, as far as
-// they are held, and its last ones when they were cut off, and cuts the
-// file to the original's length. Returns 0 or the error number.
+// they are held, and cuts the file to the original's length. Returns 0 or
+// the error number.
 int restore(int fd, Kept original, std::size_t from, std::size_t reached) {
   const std::size_t begin = std::max(from, original.heldFrom);
   const std::size_t end = std::min({reached, original.size, original.heldFrom + original.held.size()});
@@ -285,11 +284,6 @@ int restore(int fd, Kept original, std::size_t from, std::size_t reached) {
     if (::lseek(fd, static_cast<off_t>(begin), SEEK_SET) != static_cast<off_t>(begin)) return errno;
     if (int error = writeCounted(fd, original.held.substr(begin - original.heldFrom, end - begin), ignored))
       return error;
-  }
-  if (!original.tail.empty()) {
-    const auto at = static_cast<off_t>(original.size - original.tail.size());
-    if (::lseek(fd, at, SEEK_SET) != at) return errno;
-    if (int error = writeCounted(fd, original.tail, ignored)) return error;
   }
   return truncateTo(fd, original.size);
 }
@@ -318,9 +312,7 @@ bool holdsExactly(int fd, Kept original) {
     const auto got = static_cast<std::size_t>(n);
     if (got > original.size - at) return false;
     const std::string_view bytes(buffer.data(), got);
-    if (!agree(bytes, at, original.held, original.heldFrom) ||
-        !agree(bytes, at, original.tail, original.size - original.tail.size()))
-      return false;
+    if (!agree(bytes, at, original.held, original.heldFrom)) return false;
     at += got;
   }
 }

@@ -626,6 +626,38 @@ TEST_F(WriteBackFault, ACutTextGetsEveryOverwrittenByteBackAfterAFailure) {
   }
 }
 
+TEST_F(WriteBackFault, EveryWriteOfACutTextCanFailAndFindTheFileAsItWas) {
+  // Each write of the write-back in turn fails, through short writes, until
+  // one write-back never reaches the failing call: whichever chunk or piece
+  // it was, the file is put back.
+  const std::size_t chunk = std::size_t{256} * 1024;
+  const std::string large = pattern(3 * chunk + 5000, 'E');
+  for (const CutShape& shape : cutShapes) {
+    const std::vector<Stretch> cuts = shape.cuts(large.size());
+    for (const ReadMode mode : {ReadMode::read, ReadMode::mapped}) {
+      for (int nth = 1;; ++nth) {
+        writeFile(path, large);
+        plan = FaultPlan{};
+        plan.kind = Call::write;
+        plan.nth = nth;
+        plan.error = EIO;
+        plan.writeLimit = chunk / 3 + 1;
+        const std::string context = "write #" + std::to_string(nth) + ", " + shape.name +
+                                    (mode == ReadMode::mapped ? " mapped" : " read");
+        const Outcome outcome = cutBack(path, cuts, mode);
+        if (!outcome.failed) {
+          expectFileHolds(joinedPieces(survivors(large, cuts)), context);
+          break;
+        }
+        EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+            << context << ": " << outcome.message;
+        expectFileHolds(large, context);
+        ASSERT_LT(nth, 100) << context << ": the write-back never ends";
+      }
+    }
+  }
+}
+
 TEST_F(WriteBackFault, AFileCutShortDuringTheWriteBackOfACutTextIsNeverSaidWritten) {
   // Another program cuts the file as the first write begins, past where it
   // begins. Over the mapping, a long piece from past the new end is written
