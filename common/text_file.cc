@@ -1,8 +1,9 @@
 // readTextFile and writeTextFile over POSIX file access.
 //
 // The write-back never truncates first. It reserves the room a longer text
-// needs before a byte is overwritten, overwrites from offset 0, then cuts the
-// file to the new length. Any failure on the way is undone from memory, since
+// needs before a byte is overwritten, overwrites from the first byte that
+// changes (offset 0 unless the text begins with pieces of the original that
+// stand in place), then cuts the file to the new length. Any failure on the way is undone from memory, since
 // the run still holds the original bytes, and the undone file is read back to
 // check it. That keeps the file the same file (no temporary file and rename)
 // without ever leaving it half written, except for what no in-place write can
@@ -14,12 +15,14 @@
 // another program made meanwhile is not overwritten.
 //
 // A file may be mapped instead of read. The write-back then overwrites the
-// bytes the run reads its original from, so it goes in chunks, each one's
-// original bytes copied aside first and kept, once it is written, in the
-// new text's buffer over it; the restore takes them from there. The bytes
-// past a shorter new text are not copied at all: the file is closed (which
-// is where some file systems report a lost write) before it is cut, so that
-// up to the cut they are still in the file.
+// bytes the run reads its original from. A text built in a buffer goes in
+// chunks, each one's original bytes copied aside first and kept, once it is
+// written, in the new text's buffer over it; the restore takes them from
+// there. A text of pieces that a program cut from the original has the bytes
+// it overwrites copied aside before the file is opened for writing. The
+// bytes past a shorter new text are not copied at all: the file is closed
+// (which is where some file systems report a lost write) before it is cut,
+// so that up to the cut they are still in the file.
 #include "common/text_file.h"
 
 #include <fcntl.h>

@@ -204,8 +204,10 @@ struct Outcome {
 };
 
 // How the write-back is given its text: whole, as pieces of the text read,
-// or built in a buffer of its own over the file mapped.
-enum class Shape { whole, pieces, mapped };
+// built in a buffer of its own over the file mapped, or as pieces that
+// stand elsewhere over the file mapped (where a program that cuts passes
+// its pieces).
+enum class Shape { whole, pieces, mapped, piecesOverMapped };
 
 const char* shapeName(Shape shape) {
   switch (shape) {
@@ -215,6 +217,8 @@ const char* shapeName(Shape shape) {
       return "in pieces";
     case Shape::mapped:
       return "over the file mapped";
+    case Shape::piecesOverMapped:
+      return "in pieces over the file mapped";
   }
   return "?";
 }
@@ -249,6 +253,16 @@ Outcome writeBack(const std::string& path, const std::string& text, Shape shape 
     plan.armed = true;
     try {
       writeBuiltText(path, built, original, file, signals);
+    } catch (const Failure& f) {
+      outcome.failed = true;
+      outcome.message = f.message;
+    }
+  } else if (shape == Shape::piecesOverMapped) {
+    const TextBuffer original = readTextFile(path, file, Utf8Check::onRead, ReadMode::mapped);
+    EXPECT_TRUE(original.isMappedFile()) << path << " was read, not mapped";
+    plan.armed = true;
+    try {
+      writeCutText(path, piecesOf(text, pieceSizes), original, file, signals);
     } catch (const Failure& f) {
       outcome.failed = true;
       outcome.message = f.message;
@@ -319,7 +333,7 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
     for (const int nth : {1, 2, 3}) {
       for (const int error : {ENOSPC, EIO, EDQUOT, EFBIG}) {
         for (const std::string* text : {&longer, &shorter}) {
-          for (const Shape shape : {Shape::whole, Shape::pieces, Shape::mapped}) {
+          for (const Shape shape : {Shape::whole, Shape::pieces, Shape::mapped, Shape::piecesOverMapped}) {
             writeFile(path, original);
             plan = FaultPlan{};
             plan.kind = kind;
@@ -330,7 +344,8 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
                                         " fails with " + std::strerror(error) + ", new text of " +
                                         std::to_string(text->size()) + " " + shapeName(shape);
             const Outcome outcome = writeBack(dir.file("sym.txt"), *text, shape);
-            if (shape == Shape::mapped && text == &shorter && kind == Call::close && nth == 2) {
+            const bool mapped = shape == Shape::mapped || shape == Shape::piecesOverMapped;
+            if (mapped && text == &shorter && kind == Call::close && nth == 2) {
               // The close after the cut to length: see AFailureAfterTheCut...
               expectDamagedAfterTheCut(outcome, *text, context);
             } else if (outcome.failed) {
@@ -368,7 +383,7 @@ TEST_F(WriteBackFault, ShortWritesAndInterruptionsComplete) {
       {Call::ftruncate, EINTR, 0}, {Call::fallocate, EOPNOTSUPP, 0},  // a file system without reservations
   };
   for (const Row& row : rows) {
-    for (const Shape shape : {Shape::whole, Shape::mapped}) {
+    for (const Shape shape : {Shape::whole, Shape::mapped, Shape::piecesOverMapped}) {
       writeFile(path, original);
       plan = FaultPlan{};
       plan.kind = row.kind;
@@ -830,7 +845,7 @@ TEST_F(WriteBackFault, AFileThatCannotBeRestoredIsReportedAsDamaged) {
   // The restore's writes fail as well; the close after the write-back and
   // the restore's own close both fail.
   for (const Row row : {Row{Call::write, 2}, Row{Call::close, 1}}) {
-    for (const Shape shape : {Shape::whole, Shape::mapped}) {
+    for (const Shape shape : {Shape::whole, Shape::mapped, Shape::piecesOverMapped}) {
       writeFile(path, original);
       plan = FaultPlan{};
       plan.kind = row.kind;
@@ -864,7 +879,7 @@ TEST_F(WriteBackFault, MemoryRunningOutAfterAFailedWriteStillPutsTheFileBack) {
     if (kind == Call::write && plan.seen[Call::write] == 1) allocationsFail = true;
   };
   const FaultPlan armed = plan;
-  for (const Shape shape : {Shape::whole, Shape::mapped}) {
+  for (const Shape shape : {Shape::whole, Shape::mapped, Shape::piecesOverMapped}) {
     writeFile(path, original);
     plan = armed;
     bool outOfMemory = false;
@@ -952,7 +967,7 @@ TEST_F(WriteBackFault, ARealFileSizeLimitIsAnOrdinaryFailure) {
   };
   const Row rows[] = {{14000, 12000}, {9000, 4096}, {9000, 0}};
   for (const Row& row : rows) {
-    for (const Shape shape : {Shape::whole, Shape::mapped}) {
+    for (const Shape shape : {Shape::whole, Shape::mapped, Shape::piecesOverMapped}) {
       writeFile(path, original);
       struct rlimit old {};
       getrlimit(RLIMIT_FSIZE, &old);
