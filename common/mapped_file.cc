@@ -68,8 +68,8 @@ void installHandler() {
 const char* mapFileReadOnly(int fd, std::size_t size) {
   if (size == 0 || guard.begin.load() != 0) return nullptr;
   installHandler();
-  // Every page is read, most of them again for the keys of the symbol table:
-  // mapped at once, they cost no fault each.
+  // Every page is read, most of them more than once (the symbol table's
+  // keys, the sweep's scans): mapped at once, they cost no fault each.
   void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));

@@ -128,14 +128,6 @@ std::size_t offsetBeforeCuts(const std::vector<Cut>& cuts, std::size_t at) {
   return at;
 }
 
-int runProgram(std::string_view programName, int argc, char** argv, const Passes& passes) {
-  std::string result;
-  return runCuttingProgram(programName, argc, argv, [&](std::string_view text, RunLog& log) {
-    result = passes(text, log);
-    return std::vector<std::string_view>{result};
-  });
-}
-
 namespace {
 
 // What a run does between reading its file and reporting: the passes and the
@@ -198,15 +190,38 @@ int runRoad(std::string_view programName, int argc, char** argv, Utf8Check check
   return status;
 }
 
+int runCutting(std::string_view programName, int argc, char** argv, ReadMode mode,
+               const CuttingPasses& passes) {
+  return runRoad(programName, argc, argv, Utf8Check::onRead, mode,
+                 [&](const std::string& path, const TextBuffer& original, const ReadFile& file,
+                     SignalHold& signals, RunLog& log) {
+                   std::vector<std::string_view> pieces;
+                   try {
+                     pieces = passes(original, log);
+                   } catch (const Failure&) {
+                     // A pass that found its limit in the zeros of a page
+                     // another program cut off found it in no file.
+                     failIfCutWhileMapped(path);
+                     throw;
+                   }
+                   writeCutText(path, pieces, original, file, signals);
+                 });
+}
+
 }  // namespace
 
 int runCuttingProgram(std::string_view programName, int argc, char** argv, const CuttingPasses& passes) {
-  return runRoad(programName, argc, argv, Utf8Check::onRead, ReadMode::read,
-                 [&](const std::string& path, const TextBuffer& original, const ReadFile& file,
-                     SignalHold& signals, RunLog& log) {
-                   const std::vector<std::string_view> pieces = passes(original, log);
-                   writeTextFile(path, pieces, original, file, signals);
-                 });
+  return runCutting(programName, argc, argv, ReadMode::mapped, passes);
+}
+
+int runProgram(std::string_view programName, int argc, char** argv, const Passes& passes) {
+  // Read, not mapped: the models that run this way are the plain road that
+  // the programs are checked against.
+  std::string result;
+  return runCutting(programName, argc, argv, ReadMode::read, [&](std::string_view text, RunLog& log) {
+    result = passes(text, log);
+    return std::vector<std::string_view>{result};
+  });
 }
 
 int runBuildingProgram(std::string_view programName, int argc, char** argv, const BuildingPass& pass) {

@@ -36,7 +36,9 @@ std::size_t offsetBeforeCuts(const std::vector<Cut>& cuts, std::size_t at);
 
 using Passes = std::function<std::string(std::string_view text, RunLog& log)>;
 // Passes that only cut give their text back as the pieces of the text they
-// were given that survive, in order: the new text is never built whole.
+// were given that survive, in order: the new text is never built whole. The
+// file is mapped where it can be rather than read (writeCutText), and only
+// the bytes the write-back overwrites are copied aside.
 using CuttingPasses = std::function<std::vector<std::string_view>(std::string_view text, RunLog& log)>;
 // A pass that builds its new text in a buffer of its own. It checks the text
 // for UTF-8 itself (failInvalidText), so the file is mapped where it can be

@@ -1,8 +1,9 @@
 // readTextFile and writeTextFile over POSIX file access.
 //
 // The write-back never truncates first. It reserves the room a longer text
-// needs before a byte is overwritten, overwrites from offset 0, then cuts the
-// file to the new length. Any failure on the way is undone from memory, since
+// needs before a byte is overwritten, overwrites from the first byte that
+// changes (offset 0 unless the text begins with pieces of the original that
+// stand in place), then cuts the file to the new length. Any failure on the way is undone from memory, since
 // the run still holds the original bytes, and the undone file is read back to
 // check it. That keeps the file the same file (no temporary file and rename)
 // without ever leaving it half written, except for what no in-place write can
@@ -14,12 +15,14 @@
 // another program made meanwhile is not overwritten.
 //
 // A file may be mapped instead of read. The write-back then overwrites the
-// bytes the run reads its original from, so it goes in chunks, each one's
-// original bytes copied aside first and kept, once it is written, in the
-// new text's buffer over it; the restore takes them from there. The bytes
-// past a shorter new text are not copied at all: the file is closed (which
-// is where some file systems report a lost write) before it is cut, so that
-// up to the cut they are still in the file.
+// bytes the run reads its original from. A text built in a buffer goes in
+// chunks, each one's original bytes copied aside first and kept, once it is
+// written, in the new text's buffer over it; the restore takes them from
+// there. A text of pieces that a program cut from the original has the bytes
+// it overwrites copied aside before the file is opened for writing. The
+// bytes past a shorter new text are not copied at all: the file is closed
+// (which is where some file systems report a lost write) before it is cut,
+// so that up to the cut they are still in the file.
 #include "common/text_file.h"
 
 #include <fcntl.h>
@@ -31,9 +34,11 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/huge_pages.h"
@@ -120,11 +125,13 @@ void recordAfterRead(const std::string& path, ReadFile& file) {
   if (!S_ISREG(after.st_mode)) ::close(std::exchange(file.fd, -1));
 }
 
-// What the write-back has done to the file so far.
+// What the write-back has done to the file so far. It writes from `from`
+// on: the bytes before it stand in the file as the new text has them.
 struct Progress {
   bool touched = false;     // a call that may have changed the file was made
-  std::size_t written = 0;  // bytes the system took, from offset 0 on
-  std::size_t reached = 0;  // bytes from offset 0 on that may differ from the original
+  std::size_t from = 0;     // the first offset written to
+  std::size_t written = 0;  // the offset the next write goes to
+  std::size_t reached = 0;  // the bytes from `from` up to here may differ from the original
 };
 
 // writeAll, with what the system took counted in `progress`.
@@ -142,25 +149,42 @@ int writeCounted(int fd, std::string_view bytes, Progress& progress) {
 // The size of the buffer that gathers small pieces.
 constexpr std::size_t kBuffer = std::size_t{256} * 1024;
 
-// Writes the pieces one after another at the current offset, small ones
-// gathered in `buffer`, which has room for kBuffer bytes.
-int writePieces(int fd, std::span<const std::string_view> pieces, std::string& buffer, Progress& progress) {
-  const auto flush = [&] {
-    const int error = writeCounted(fd, buffer, progress);
-    buffer.clear();
-    return error;
-  };
-  for (const std::string_view piece : pieces) {
+// Writes pieces one after another at the current offset of `fd`. Pieces
+// shorter than kBuffer are copied into `buffer`, which has room for that
+// many bytes; longer ones are written from where they stand, by the system,
+// and never read here.
+struct Gather {
+  int fd;
+  std::string& buffer;
+  Progress& progress;
+
+  // Returns 0 or the error number.
+  int add(std::string_view piece) {
     if (buffer.size() + piece.size() > kBuffer) {
       if (int error = flush()) return error;
     }
-    if (piece.size() >= kBuffer) {
-      if (int error = writeCounted(fd, piece, progress)) return error;
+    if (piece.size() >= kBuffer) return writeCounted(fd, piece, progress);
+    buffer.append(piece);
+    return 0;
+  }
+  int flush() {
+    const int error = writeCounted(fd, buffer, progress);
+    buffer.clear();
+    return error;
+  }
+};
+
+// Writes the pieces, but for their first `skip` bytes, through `gather`.
+int writePieces(std::span<const std::string_view> pieces, std::size_t skip, Gather gather) {
+  for (std::string_view piece : pieces) {
+    if (skip >= piece.size()) {
+      skip -= piece.size();
       continue;
     }
-    buffer.append(piece);
+    piece.remove_prefix(std::exchange(skip, 0));
+    if (int error = gather.add(piece)) return error;
   }
-  return flush();
+  return gather.flush();
 }
 
 int truncateTo(int fd, std::size_t length) {
@@ -188,48 +212,81 @@ int reserve(int fd, std::size_t length, Progress& progress) {
   }
 }
 
-// The steps of the write-back after the open. Returns 0 or the error number
-// of the first step that failed.
-int overwrite(int fd, bool regular, std::size_t oldSize, std::size_t originalSize,
-              std::span<const std::string_view> pieces, std::string& buffer, Progress& progress) {
+std::size_t totalSize(std::span<const std::string_view> pieces) {
   std::size_t size = 0;
   for (const std::string_view piece : pieces) size += piece.size();
+  return size;
+}
+
+// Where the write-back of `pieces` over a regular file that held `original`
+// begins. A program that only cuts hands back pieces of its input, and
+// those before its first cut stand in the file where they are to be
+// written: they are not written again (on a file whose first cut comes
+// late, most of it). A text that changes nothing still has its last byte
+// written, since the file is rewritten on every run (its modification time
+// says so); one that ends before the original's end is cut to its length,
+// which the file's times show as well.
+std::size_t firstToWrite(std::span<const std::string_view> pieces, std::string_view original) {
+  std::size_t at = 0;
+  for (const std::string_view piece : pieces) {
+    if (piece.empty()) continue;
+    if (piece.size() > original.size() - at || piece.data() != original.data() + at) return at;
+    at += piece.size();
+  }
+  return at == original.size() && at > 0 ? at - 1 : at;
+}
+
+// Moves the write offset of `fd` to `from`, where the write-back begins.
+int seekTo(int fd, std::size_t from, Progress& progress) {
+  if (from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) != static_cast<off_t>(from)) return errno;
+  progress.from = progress.written = progress.reached = from;
+  return 0;
+}
+
+// The steps of the write-back after the open. Returns 0 or the error number
+// of the first step that failed.
+int overwrite(int fd, bool regular, std::size_t oldSize, std::string_view original,
+              std::span<const std::string_view> pieces, std::string& buffer, Progress& progress) {
+  const std::size_t size = totalSize(pieces);
   if (regular && size > oldSize) {
     if (int error = reserve(fd, size, progress)) return error;
   }
-  if (int error = writePieces(fd, pieces, buffer, progress)) return error;
+  // A pipe takes the whole text.
+  const std::size_t from = regular ? firstToWrite(pieces, original) : 0;
+  if (int error = seekTo(fd, from, progress)) return error;
+  if (int error = writePieces(pieces, from, {fd, buffer, progress})) return error;
   if (!regular) return 0;
   // From here on, bytes past the new length may be gone.
   progress.touched = true;
-  progress.reached = std::max(progress.reached, originalSize);
+  progress.reached = std::max(progress.reached, original.size());
   return truncateTo(fd, size);
 }
 
 // The original bytes a restore can put back, of the `size` the file had:
-// the first ones (`held`) and the last ones (`tail`) in memory. The bytes
-// between were never overwritten, nor cut off. A write-back from memory
-// holds them all; one from a mapping keeps them as it goes.
+// those from offset `heldFrom` on (`held`), in memory. The bytes past them
+// were never overwritten, nor cut off (see closeThenCut), and none before
+// `heldFrom` was written. A write-back from memory holds them all; one from
+// a mapping keeps those it overwrites.
 struct Kept {
   std::string_view held;
   std::size_t size;
-  std::string_view tail = {};
+  std::size_t heldFrom = 0;
   // Set once the file was cut to a shorter new length with the bytes past
   // it kept nowhere: then nothing can put the original back.
   bool tailCut = false;
 };
 
-// Puts the first `reached` bytes of the original back, and its last ones
-// when they were cut off, and cuts the file to the original's length.
-// Returns 0 or the error number.
-int restore(int fd, Kept original, std::size_t reached) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+// Puts the original's bytes from `from` up to `reached` back, as far as
+// they are held, and cuts the file to the original's length. Returns 0 or
+// the error number.
+int restore(int fd, Kept original, std::size_t from, std::size_t reached) {
+  const std::size_t begin = std::max(from, original.heldFrom);
+  const std::size_t end = std::min({reached, original.size, original.heldFrom + original.held.size()});
   Progress ignored;
-  if (int error = writeCounted(fd, original.held.substr(0, std::min(reached, original.size)), ignored))
-    return error;
-  if (!original.tail.empty()) {
-    const auto at = static_cast<off_t>(original.size - original.tail.size());
-    if (::lseek(fd, at, SEEK_SET) != at) return errno;
-    if (int error = writeCounted(fd, original.tail, ignored)) return error;
+  if (begin < end) {
+    if (::lseek(fd, static_cast<off_t>(begin), SEEK_SET) != static_cast<off_t>(begin)) return errno;
+    if (int error = writeCounted(fd, original.held.substr(begin - original.heldFrom, end - begin), ignored))
+      return error;
   }
   return truncateTo(fd, original.size);
 }
@@ -258,9 +315,7 @@ bool holdsExactly(int fd, Kept original) {
     const auto got = static_cast<std::size_t>(n);
     if (got > original.size - at) return false;
     const std::string_view bytes(buffer.data(), got);
-    if (!agree(bytes, at, original.held, 0) ||
-        !agree(bytes, at, original.tail, original.size - original.tail.size()))
-      return false;
+    if (!agree(bytes, at, original.held, original.heldFrom)) return false;
     at += got;
   }
 }
@@ -298,7 +353,7 @@ PutBack putBack(const std::string& path, int fd, Kept original, const ReadFile& 
       return {.outcome = PutBack::Outcome::damaged, .why = "the path names another file now", .error = 0};
     }
   }
-  int failed = fd < 0 ? errno : restore(fd, original, progress.reached);
+  int failed = fd < 0 ? errno : restore(fd, original, progress.from, progress.reached);
   if (fd >= 0 && ::close(fd) != 0 && failed == 0) failed = errno;
   signals.dropSignalOf(failed);
   if (failed == 0 && holdsExactly(file.fd, original))
@@ -430,10 +485,6 @@ TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check
   return text;
 }
 
-namespace {
-
-// A mapped file that lost pages to another program's cut shows zeros from
-// there on: whatever the run found in them, the file changed under it.
 void failIfCutWhileMapped(const std::string& path) {
   if (!mappedFileLostPages()) return;
   throw Failure(FailureKind::fileError,
@@ -441,8 +492,6 @@ void failIfCutWhileMapped(const std::string& path) {
                     "' was cut short by another program while it was being read; it was left as that "
                     "program left it, and this run's result was not written: run again on the new content");
 }
-
-}  // namespace
 
 void failInvalidText(const std::string& path, std::string_view text, std::size_t bad) {
   // Zeros where a page was cut off can break a character that was whole.
@@ -599,9 +648,13 @@ int overwriteFromMapping(int fd, int readFd, std::size_t oldSize, char* text, st
 // they are never copied into memory for a restore (on a dump that shrinks,
 // most of the file), and a failed close is undone like a failed write. The
 // duplicate wrote nothing and is closed by finishWriteBack; after the cut no
-// restore is possible, which `kept` then says. Returns 0 or the error number.
+// restore is possible, which `kept` then says. The write-back wrote only
+// before `size`, so the file is still as long as the original: one that is
+// not was cut or grown by another program meanwhile, which `cutMeanwhile`
+// then says, and it is neither cut nor put back (see failCutWhileWritten).
+// Returns 0 or the error number.
 int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize, Progress& progress,
-                 Kept& kept) {
+                 Kept& kept, bool& cutMeanwhile) {
   // Out of descriptors, the file is cut through the one that wrote, and a
   // close that fails after it finds no restore.
   const int duplicate = ::fcntl(target.fd, F_DUPFD_CLOEXEC, 0);
@@ -612,6 +665,12 @@ int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize
     if (!closed) return closeError;
   }
   progress.touched = true;
+  struct stat before {};
+  if (::fstat(target.fd, &before) != 0) return errno;
+  if (static_cast<std::size_t>(before.st_size) != originalSize) {
+    cutMeanwhile = true;
+    return 0;
+  }
   if (const int error = truncateTo(target.fd, size)) {
     // A cut that failed may still have shortened the file.
     struct stat now {};
@@ -621,6 +680,127 @@ int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize
   kept.tailCut = true;
   return 0;
 }
+
+// Raised when another program cut the file while this run wrote it back
+// over its mapping. No restore: the bytes the other program cut are known to
+// nobody, and putting back the rest would only mix the two once more.
+[[noreturn]] void failCutWhileWritten(const std::string& path, int fd) {
+  ::close(fd);
+  throw Failure(FailureKind::fileError,
+                "'" + path +
+                    "' was cut short by another program while this run wrote it back; the file may be "
+                    "damaged: it holds part of this run's result and what that program left: restore it "
+                    "from a copy and run again once that program is done");
+}
+
+// The write-back of a text given as pieces over the file that `mapped`
+// shows, made ready before the file is opened for writing. A program that
+// cuts hands back pieces of its input in order, so each goes to an offset at
+// or before where it stands, and only the bytes from the first one that
+// moves (`from`) up to the new text's end are overwritten: those are copied
+// aside first (`keep`), as the original a restore puts back and as the
+// source of the pieces that stand there. The bytes past the new end stay in
+// the file until its last step, the cut to length (see closeThenCut), and so
+// do those before `from`; a piece there of kBuffer bytes or more is written
+// from the mapping by the system, which fails with EFAULT on a page that
+// another program cut from the file where a read here would end the run
+// by SIGBUS (signals are held by then, so the guard cannot take it). The
+// shorter ones are copied once more (`loose`), to be gathered as they go
+// out. Pieces that stand elsewhere in memory are written from there.
+// Either copy is at most the part of the new text that it holds: together
+// never more than the file, nor than twice the new text.
+struct OverMapping {
+  std::span<const std::string_view> pieces;
+  std::string_view mapped;
+  std::size_t size;  // of the new text
+  std::size_t from;
+  std::size_t keepEnd;  // the offset the overwritten bytes end at
+  TextBuffer keep;      // the original's bytes from `from` up to keepEnd
+  std::string loose;
+
+  OverMapping(std::span<const std::string_view> text, std::string_view file)
+      : pieces(text),
+        mapped(file),
+        size(totalSize(text)),
+        from(firstToWrite(text, file)),
+        keepEnd(std::max(from, std::min(size, file.size()))),
+        keep(keepEnd - from) {
+    std::memcpy(keep.data(), mapped.data() + from, keepEnd - from);
+    keep.resize(keepEnd - from);
+    std::size_t looseSize = 0;
+    forEachStretch([&](std::string_view stretch, Where where) {
+      if (where == Where::loose) looseSize += stretch.size();
+      return true;
+    });
+    loose.reserve(looseSize);
+    forEachStretch([&](std::string_view stretch, Where where) {
+      if (where == Where::loose) loose.append(stretch);
+      return true;
+    });
+  }
+
+  // Calls `write` with the new text from `from` on, stretch by stretch, each
+  // where it is written from, until it returns an error number. Returns 0
+  // or that error number.
+  template <class Write>
+  int writeOut(Write&& write) const {
+    std::size_t looseAt = 0;
+    int error = 0;
+    forEachStretch([&](std::string_view stretch, Where where) {
+      if (where == Where::keep) {
+        const auto offset = static_cast<std::size_t>(stretch.data() - mapped.data());
+        stretch = std::string_view(keep.data() + (offset - from), stretch.size());
+      } else if (where == Where::loose) {
+        stretch = std::string_view(loose.data() + looseAt, stretch.size());
+        looseAt += stretch.size();
+      }
+      error = write(stretch);
+      return error == 0;
+    });
+    return error;
+  }
+
+ private:
+  // Where a stretch of the new text is written from: the bytes copied
+  // aside, the short pieces copied, the mapping, or memory elsewhere.
+  enum class Where { keep, loose, mapping, elsewhere };
+
+  // Calls `take` with each stretch of the new text from `from` on, each
+  // within one of: the overwritten bytes, the other bytes of the mapping,
+  // memory elsewhere; while it returns true.
+  template <class Take>
+  void forEachStretch(Take&& take) const {
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped.data());
+    const auto end = begin + mapped.size();
+    std::size_t at = 0;
+    for (const std::string_view piece : pieces) {
+      std::string_view rest = piece;
+      if (at + rest.size() <= from) {
+        at += rest.size();
+        continue;
+      }
+      if (at < from) rest.remove_prefix(from - at);
+      at += piece.size();
+      if (rest.empty()) continue;
+      const auto p = reinterpret_cast<std::uintptr_t>(rest.data());
+      if (p < begin || p >= end || rest.size() > end - p) {
+        if (!take(rest, Where::elsewhere)) return;
+        continue;
+      }
+      for (std::size_t offset = p - begin; !rest.empty();) {
+        const bool overwritten = offset >= from && offset < keepEnd;
+        const std::size_t limit = offset < from ? from : overwritten ? keepEnd : mapped.size();
+        const std::string_view stretch = rest.substr(0, limit - offset);
+        const Where where = overwritten                ? Where::keep
+                            : stretch.size() < kBuffer ? Where::loose
+                                                       : Where::mapping;
+        if (!take(stretch, where)) return;
+        rest.remove_prefix(stretch.size());
+        offset += stretch.size();
+      }
+    }
+  }
+};
 
 }  // namespace
 
@@ -632,8 +812,7 @@ void writeTextFile(const std::string& path, std::span<const std::string_view> pi
   buffer.reserve(kBuffer);
   const WriteTarget target = openForWriteBack(path, file, signals);
   Progress progress;
-  const int error =
-      overwrite(target.fd, target.regular, target.oldSize, original.size(), pieces, buffer, progress);
+  const int error = overwrite(target.fd, target.regular, target.oldSize, original, pieces, buffer, progress);
   finishWriteBack(path, target, error, progress, {original, original.size()}, file, signals);
 }
 
@@ -653,18 +832,42 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
   bool cutMeanwhile = false;
   int error = overwriteFromMapping(target.fd, file.fd, target.oldSize, text.data(), text.size(),
                                    original.view(), scratch.data(), progress, kept, cutMeanwhile);
-  if (cutMeanwhile) {
-    // No restore: the bytes the other program cut are known to nobody, and
-    // putting back the rest would only mix the two once more.
-    ::close(target.fd);
-    throw Failure(FailureKind::fileError,
-                  "'" + path +
-                      "' was cut short by another program while this run wrote it back; the file may be "
-                      "damaged: it holds part of this run's result and what that program left: restore it "
-                      "from a copy and run again once that program is done");
+  if (!cutMeanwhile && error == 0 && text.size() < original.size())
+    error = closeThenCut(target, text.size(), original.size(), progress, kept, cutMeanwhile);
+  if (cutMeanwhile) failCutWhileWritten(path, target.fd);
+  finishWriteBack(path, target, error, progress, kept, file, signals);
+}
+
+void writeCutText(const std::string& path, std::span<const std::string_view> pieces,
+                  const TextBuffer& original, const ReadFile& file, SignalHold& signals) {
+  if (!original.isMappedFile()) {
+    writeTextFile(path, pieces, original.view(), file, signals);
+    return;
   }
-  if (error == 0 && text.size() < original.size())
-    error = closeThenCut(target, text.size(), original.size(), progress, kept);
+  failIfCutWhileMapped(path);
+  // Taken before the open, as above; the copies read the mapping, whose
+  // guard still takes a page lost meanwhile.
+  std::string buffer;
+  buffer.reserve(kBuffer);
+  const OverMapping plan(pieces, original.view());
+  failIfCutWhileMapped(path);
+  WriteTarget target = openForWriteBack(path, file, signals);
+  Progress progress;
+  Kept kept{plan.keep.view(), original.size(), plan.from};
+  bool cutMeanwhile = false;
+  int error = plan.size > target.oldSize ? reserve(target.fd, plan.size, progress) : 0;
+  if (error == 0) error = seekTo(target.fd, plan.from, progress);
+  if (error == 0) {
+    Gather gather{target.fd, buffer, progress};
+    error = plan.writeOut([&](std::string_view stretch) { return gather.add(stretch); });
+    if (error == 0) error = gather.flush();
+  }
+  // Only a page of the mapping that went missing from the file makes a
+  // write fail to read its bytes.
+  cutMeanwhile = error == EFAULT;
+  if (!cutMeanwhile && error == 0 && plan.size < original.size())
+    error = closeThenCut(target, plan.size, original.size(), progress, kept, cutMeanwhile);
+  if (cutMeanwhile) failCutWhileWritten(path, target.fd);
   finishWriteBack(path, target, error, progress, kept, file, signals);
 }
 

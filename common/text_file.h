@@ -78,6 +78,12 @@ TextBuffer readTextFile(const std::string& path, ReadFile& file, Utf8Check check
 // system took.
 int writeAll(int fd, std::string_view bytes, std::size_t* taken = nullptr);
 
+// Raises the file error that says another program cut the file short while
+// the run read it through its mapping, once the mapping lost a page: the
+// text read from there on is zeros, so whatever the run found in it, or
+// failed on, is not the file's. Returns when no page was lost.
+void failIfCutWhileMapped(const std::string& path);
+
 // Raises the invalid-text failure for `text`, read from `path`, whose first
 // byte that breaks UTF-8 is at offset `bad`.
 [[noreturn]] void failInvalidText(const std::string& path, std::string_view text, std::size_t bad);
@@ -98,8 +104,22 @@ void writeTextFile(const std::string& path, std::string_view text, std::string_v
 // stretches of the original that survive a program's cuts), so that the
 // whole new text is never built in memory. Small pieces are gathered in a
 // buffer that stays in the cache, long ones written from where they stand.
+// The first pieces, when they stand in `original` where they are to be
+// written (before a program's first cut), are not written again.
 void writeTextFile(const std::string& path, std::span<const std::string_view> pieces,
                    std::string_view original, const ReadFile& file, SignalHold& signals);
+
+// The same over the `original` that readTextFile gave, which may be the
+// file itself, mapped: then the bytes the write-back overwrites, from the
+// first piece that does not stand in place to the new text's end, are copied
+// aside before the file is opened for writing, as the original a restore
+// takes and as the source of the pieces that stood there; the bytes past a
+// shorter text stay in the file until its last step, the cut to length,
+// which comes after the close that flushes the writes (see closeThenCut).
+// A mapping that lost pages because another program cut the file is a file
+// changed during the run: nothing is written.
+void writeCutText(const std::string& path, std::span<const std::string_view> pieces,
+                  const TextBuffer& original, const ReadFile& file, SignalHold& signals);
 
 // The same for a text built in `text`, over the `original` that readTextFile
 // gave, which may be the file itself, mapped: then each stretch the

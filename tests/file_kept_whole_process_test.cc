@@ -1,7 +1,8 @@
 // Every way a run can end, tried on the built programs as a user meets it:
 // a file size limit, signals during the write-back, a FIFO nobody reads, a
 // report with nowhere to go, a file that takes no byte, two runs at
-// once, another program changing the file, too little memory. Whatever
+// once, another program changing the file or cutting it short while the
+// run reads it through its mapping, too little memory. Whatever
 // happens, the file holds either what was read or the whole result (or what
 // the other program made of it), and the messages and the exit status say
 // which.
@@ -65,15 +66,19 @@ bool waitForWriteBack(const std::string& path) {
   return false;
 }
 
-// Bytes the process has read so far, from /proc/PID/io; -1 when unknown.
-long long bytesRead(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
-  std::string key;
-  long long value = 0;
-  while (in >> key >> value) {
-    if (key == "rchar:") return value;
+// True once the process has mapped `path`, as /proc/PID/maps shows: both
+// programs read a regular file through a mapping. False when it ends or a
+// few seconds pass first.
+bool waitUntilMapped(int pid, const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    if (!maps) return false;
+    std::stringstream lines;
+    lines << maps.rdbuf();
+    if (lines.str().find(path) != std::string::npos) return true;
   }
-  return -1;
+  return false;
 }
 
 // Waits for the process to end, at most `seconds`; kills it when it does not
@@ -179,7 +184,7 @@ TEST_P(FileKeptWhole, AWriteBackIntoAPipeNobodyReadsCanStillBeInterrupted) {
       close(ends[0]);
       const std::string line = "keep(_Dsymbol);\n";
       std::string text;
-      while (text.size() < 200 * 1024) text += line;
+      while (text.size() < std::size_t{200} * 1024) text += line;
       for (std::size_t at = 0; at < text.size();) {
         const ssize_t n = write(ends[1], text.data() + at, text.size() - at);
         if (n <= 0) _exit(1);
@@ -354,14 +359,9 @@ TEST(AnotherWriter, AnAppendDuringTheRunIsNeverLost) {
   for (int trial = 0; trial < 30; ++trial) {
     writeFile(path, text);
     const RunningProcess running = startProcess(DEADSWEEP_PATH, {path});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    long long read = 0;
-    while ((read = bytesRead(running.pid)) >= 0 && read < static_cast<long long>(text.size()) &&
-           std::chrono::steady_clock::now() < deadline) {
-    }
-    if (read < 0) {
+    if (!waitUntilMapped(running.pid, path)) {
       finishProcess(running);
-      GTEST_SKIP() << "cannot see how much a process has read here";
+      GTEST_SKIP() << "cannot see the run's mapping of the file here";
     }
     {
       std::ofstream append(path, std::ios::binary | std::ios::app);
@@ -370,7 +370,7 @@ TEST(AnotherWriter, AnAppendDuringTheRunIsNeverLost) {
     const ProcessResult r = finishProcess(running);
     const std::string after = readFile(path);
     if (r.status == 0) {
-      // The append came before the read's end or after the write-back.
+      // The append came before the file was mapped or after the write-back.
       EXPECT_TRUE(after == swept.file + line) << "#" << trial << ": the appended line was lost";
     } else {
       ++noticed;
@@ -383,6 +383,59 @@ TEST(AnotherWriter, AnAppendDuringTheRunIsNeverLost) {
     }
   }
   EXPECT_GT(noticed, 0) << "no append landed during a run";
+}
+
+// Another program cuts the file short while the run works on it through its
+// mapping: the pages past the new end are gone from it, and touching one
+// raises SIGBUS. The run must end in a clear failure, never by the signal,
+// and leave the file as the other program left it; a cut that lands in the
+// write-back, out of the run's reach as any change made then is, must be
+// said to leave the file maybe damaged. The text is one that deadsweep
+// mostly keeps (a long write-back) and one that it cuts whole.
+TEST_P(FileKeptWhole, AFileCutShortWhileMappedIsAFailureNotACrash) {
+  std::string kept = "var dead = 1;\n";
+  for (int i = 0; kept.size() < (std::size_t{24} << 20); ++i)
+    kept += "keep(_D3std5stdio4File" + std::to_string(i) + ", \"\xE2\x86\x92\");\n";
+  std::string cut;
+  for (int i = 0; cut.size() < (std::size_t{4} << 20); ++i)
+    cut += "function f" + std::to_string(i) + "() { return f" + std::to_string(i + 1) + "(); }\n";
+  const std::string path = dir.file("cut.js");
+  for (const std::string* text : {&kept, &cut}) {
+    const std::string left = text->substr(0, text->size() / 3);
+    int cutInTime = 0;
+    for (int trial = 0; trial < 10 && cutInTime < 3; ++trial) {
+      writeFile(path, *text);
+      const RunningProcess running = startProcess(program(), {path});
+      const bool mapped = waitUntilMapped(running.pid, path);
+      ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(left.size())), 0);
+      const ProcessResult r = finishProcess(running);
+      ASSERT_TRUE(mapped) << "the run never mapped the file";
+      ASSERT_EQ(r.signal, 0) << "ended by " << strsignal(r.signal);
+      if (r.status == 0) continue;  // the cut came after the write-back
+      EXPECT_EQ(r.status, 1);
+      if (r.err.find("while this run wrote it back; the file may be damaged") != std::string::npos) continue;
+      ++cutInTime;
+      EXPECT_TRUE(r.err.find("was cut short by another program while it was being read; it was left as "
+                             "that program left it") != std::string::npos ||
+                  r.err.find("was changed or replaced by another program during the run") !=
+                      std::string::npos)
+          << r.err;
+      EXPECT_TRUE(readFile(path) == left) << "the file is not as the other program left it";
+    }
+    EXPECT_GT(cutInTime, 0) << "no cut landed before the write-back";
+  }
+}
+
+// The guard takes only the faults of its mapping: a SIGBUS sent to the run
+// while it works ends it as it would end any process.
+TEST_P(FileKeptWhole, ASentBusErrorStillEndsTheRun) {
+  const std::string path = dir.file("sent.js");
+  writeFile(path, generatedText(600000));
+  const RunningProcess running = startProcess(program(), {path});
+  ASSERT_TRUE(waitUntilMapped(running.pid, path));
+  kill(running.pid, SIGBUS);
+  const ProcessResult r = finishProcess(running);
+  EXPECT_EQ(r.signal, SIGBUS);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, FileKeptWhole, ::testing::Values(DEADSWEEP_PATH, SYMSHRINK_PATH),

@@ -109,27 +109,41 @@ TEST_P(RoundTrip, InvalidUtf8LeavesTheFileByteForByte) {
 }
 
 TEST_P(RoundTrip, RewritesTheSameFileInPlace) {
-  const std::string path = dir.file("same.js");
-  writeFile(path, "unchanged\n");
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  const std::string hardLink = dir.file("hard.js");
-  ASSERT_EQ(link(path.c_str(), hardLink.c_str()), 0);
-  const std::string symLink = dir.file("sym.js");
-  ASSERT_EQ(symlink("same.js", symLink.c_str()), 0);
-  const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(utimes(path.c_str(), old), 0);
-  const struct stat before = statOf(path);
+  // A file no pass changes, and one that deadsweep only cuts at its end:
+  // neither has a byte that moves, and both are still rewritten (their
+  // modification time says so).
+  const bool deadsweep = std::string(GetParam()).find("deadsweep") != std::string::npos;
+  struct Row {
+    std::string text;
+    std::string result;
+  };
+  const Row rows[] = {
+      {"unchanged\n", "unchanged\n"},
+      {"keep();\nfunction unused() {}\n", deadsweep ? "keep();\n" : "keep();\nfunction unused() {}\n"}};
+  for (const Row& row : rows) {
+    TempDir here;
+    const std::string path = here.file("same.js");
+    writeFile(path, row.text);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const std::string hardLink = here.file("hard.js");
+    ASSERT_EQ(link(path.c_str(), hardLink.c_str()), 0);
+    const std::string symLink = here.file("sym.js");
+    ASSERT_EQ(symlink("same.js", symLink.c_str()), 0);
+    const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimes(path.c_str(), old), 0);
+    const struct stat before = statOf(path);
 
-  const ProcessResult r = run({symLink});
-  EXPECT_EQ(r.status, 0) << r.err;
-  const struct stat after = statOf(path);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(after.st_nlink, 2u);
-  EXPECT_GT(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "an unchanged file is still rewritten";
-  EXPECT_TRUE(S_ISLNK(lstatOf(symLink).st_mode));
-  EXPECT_EQ(readFile(hardLink), "unchanged\n");
+    const ProcessResult r = run({symLink});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const struct stat after = statOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_GT(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << row.text << ": the file was not rewritten";
+    EXPECT_TRUE(S_ISLNK(lstatOf(symLink).st_mode));
+    EXPECT_EQ(readFile(hardLink), row.result);
+  }
 }
 
 TEST_P(RoundTrip, ReadsAFileThatReportsSizeZeroWhole) {

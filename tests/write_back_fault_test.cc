@@ -31,6 +31,8 @@
 #include "common/utf8.h"
 #include "tests/process_support.h"
 
+// The names are the ones the linker's --wrap gives.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 ssize_t __real_write(int fd, const void* buffer, size_t count);
 int __real_fallocate(int fd, int mode, off_t offset, off_t length);
@@ -41,6 +43,7 @@ int __real_open(const char* path, int flags, ...);
 ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
 int __real_fcntl(int fd, int command, ...);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace sweep::testing {
 namespace {
@@ -59,6 +62,7 @@ struct FaultPlan {
   off_t fakeSize = -1;         // when set, fstat reports this size
   bool takesEffect = false;    // a failing ftruncate still cuts the file
   std::map<Call, int> seen;
+  off_t lowestWrite = -1;  // the lowest offset a write began at; -1: none yet
   void (*onCall)(Call) = nullptr;
 };
 FaultPlan plan;
@@ -107,10 +111,13 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 ssize_t __wrap_write(int fd, const void* buffer, size_t count) {
   if (shouldFail(Call::write)) return -1;
   if (plan.armed && plan.writeLimit != 0 && count > plan.writeLimit) count = plan.writeLimit;
+  if (const off_t at = lseek(fd, 0, SEEK_CUR); plan.armed && at >= 0 && count > 0)
+    plan.lowestWrite = plan.lowestWrite < 0 ? at : std::min(plan.lowestWrite, at);
   return __real_write(fd, buffer, count);
 }
 int __wrap_fallocate(int fd, int mode, off_t offset, off_t length) {
@@ -170,6 +177,7 @@ int __wrap_fstat(int fd, struct stat* info) {
   return result;
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace sweep::testing {
 namespace {
@@ -210,8 +218,10 @@ struct Outcome {
 };
 
 // How the write-back is given its text: whole, as pieces of the text read,
-// or built in a buffer of its own over the file mapped.
-enum class Shape { whole, pieces, mapped };
+// built in a buffer of its own over the file mapped, or as pieces that
+// stand elsewhere over the file mapped (where a program that cuts passes
+// its pieces).
+enum class Shape { whole, pieces, mapped, piecesOverMapped };
 
 const char* shapeName(Shape shape) {
   switch (shape) {
@@ -221,6 +231,8 @@ const char* shapeName(Shape shape) {
       return "in pieces";
     case Shape::mapped:
       return "over the file mapped";
+    case Shape::piecesOverMapped:
+      return "in pieces over the file mapped";
   }
   return "?";
 }
@@ -255,6 +267,16 @@ Outcome writeBack(const std::string& path, const std::string& text, Shape shape 
     plan.armed = true;
     try {
       writeBuiltText(path, built, original, file, signals);
+    } catch (const Failure& f) {
+      outcome.failed = true;
+      outcome.message = f.message;
+    }
+  } else if (shape == Shape::piecesOverMapped) {
+    const TextBuffer original = readTextFile(path, file, Utf8Check::onRead, ReadMode::mapped);
+    EXPECT_TRUE(original.isMappedFile()) << path << " was read, not mapped";
+    plan.armed = true;
+    try {
+      writeCutText(path, piecesOf(text, pieceSizes), original, file, signals);
     } catch (const Failure& f) {
       outcome.failed = true;
       outcome.message = f.message;
@@ -325,7 +347,7 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
     for (const int nth : {1, 2, 3}) {
       for (const int error : {ENOSPC, EIO, EDQUOT, EFBIG}) {
         for (const std::string* text : {&longer, &shorter}) {
-          for (const Shape shape : {Shape::whole, Shape::pieces, Shape::mapped}) {
+          for (const Shape shape : {Shape::whole, Shape::pieces, Shape::mapped, Shape::piecesOverMapped}) {
             writeFile(path, original);
             plan = FaultPlan{};
             plan.kind = kind;
@@ -336,7 +358,8 @@ TEST_F(WriteBackFault, EveryFailedCallLeavesTheOriginal) {
                                         " fails with " + std::strerror(error) + ", new text of " +
                                         std::to_string(text->size()) + " " + shapeName(shape);
             const Outcome outcome = writeBack(dir.file("sym.txt"), *text, shape);
-            if (shape == Shape::mapped && text == &shorter && kind == Call::close && nth == 2) {
+            const bool mapped = shape == Shape::mapped || shape == Shape::piecesOverMapped;
+            if (mapped && text == &shorter && kind == Call::close && nth == 2) {
               // The close after the cut to length: see AFailureAfterTheCut...
               expectDamagedAfterTheCut(outcome, *text, context);
             } else if (outcome.failed) {
@@ -374,7 +397,7 @@ TEST_F(WriteBackFault, ShortWritesAndInterruptionsComplete) {
       {Call::ftruncate, EINTR, 0}, {Call::fallocate, EOPNOTSUPP, 0},  // a file system without reservations
   };
   for (const Row& row : rows) {
-    for (const Shape shape : {Shape::whole, Shape::mapped}) {
+    for (const Shape shape : {Shape::whole, Shape::mapped, Shape::piecesOverMapped}) {
       writeFile(path, original);
       plan = FaultPlan{};
       plan.kind = row.kind;
@@ -455,6 +478,260 @@ TEST_F(WriteBackFault, AMappedFileGetsEveryChunkBackAfterAFailure) {
         }
       }
     }
+  }
+}
+
+// The stretches of a text that a program cuts: `at` and `length` in the
+// text as read, in order.
+struct Stretch {
+  std::size_t at;
+  std::size_t length;
+};
+
+// The pieces of `text` that survive `cuts`.
+std::vector<std::string_view> survivors(std::string_view text, const std::vector<Stretch>& cuts) {
+  std::vector<std::string_view> pieces;
+  std::size_t at = 0;
+  for (const Stretch& cut : cuts) {
+    if (cut.at > at) pieces.push_back(text.substr(at, cut.at - at));
+    at = cut.at + cut.length;
+  }
+  if (at < text.size()) pieces.push_back(text.substr(at));
+  return pieces;
+}
+
+std::string joinedPieces(const std::vector<std::string_view>& pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text += piece;
+  return text;
+}
+
+// Reads the file at `path`, mapped or read, and writes back with the plan
+// armed the pieces of it that survive `cuts`, as a program that cuts hands
+// them back.
+Outcome cutBack(const std::string& path, const std::vector<Stretch>& cuts, ReadMode mode) {
+  Outcome outcome;
+  ReadFile file;
+  SignalHold signals;
+  const TextBuffer original = readTextFile(path, file, Utf8Check::onRead, mode);
+  EXPECT_EQ(original.isMappedFile(), mode == ReadMode::mapped) << path;
+  const std::vector<std::string_view> pieces = survivors(original, cuts);
+  plan.armed = true;
+  try {
+    writeCutText(path, pieces, original, file, signals);
+  } catch (const Failure& f) {
+    outcome.failed = true;
+    outcome.message = f.message;
+  }
+  plan.armed = false;
+  outcome.heldAfter = signals.held;
+  return outcome;
+}
+
+// Cuts of a text of `size` bytes, as a program that cuts makes them: where
+// the first falls, how long the pieces between are, where the last ends.
+struct CutShape {
+  const char* name;
+  std::vector<Stretch> (*cuts)(std::size_t size);
+};
+
+const CutShape cutShapes[] = {
+    {"a cut at the end only (nothing to write, only the cut to length)",
+     [](std::size_t size) {
+       return std::vector<Stretch>{{size - 300, 300}};
+     }},
+    {"nothing cut (one byte written)", [](std::size_t) { return std::vector<Stretch>{}; }},
+    {"everything cut",
+     [](std::size_t size) {
+       return std::vector<Stretch>{{0, size}};
+     }},
+    {"a few short cuts: long pieces from the overwritten bytes",
+     [](std::size_t size) {
+       return std::vector<Stretch>{{1000, 100}, {size / 2, 7}, {size - 50, 50}};
+     }},
+    {"the first cut halfway, then tiny pieces, then a long one from past the new end",
+     [](std::size_t size) {
+       std::vector<Stretch> cuts;
+       std::size_t at = size / 2;
+       for (; at < size / 2 + 30000; at += 8) cuts.push_back({at, 5});
+       cuts.push_back({at, size - (std::size_t{300} << 10) - at});
+       return cuts;
+     }},
+    {"nearly all cut: ten bytes, then a long piece from past the new end",
+     [](std::size_t size) {
+       return std::vector<Stretch>{{10, size - (std::size_t{300} << 10) - 10}};
+     }},
+    {"one byte kept of every three, all through",
+     [](std::size_t size) {
+       std::vector<Stretch> cuts;
+       for (std::size_t at = 1; at + 2 <= size; at += 3) cuts.push_back({at, 2});
+       return cuts;
+     }},
+};
+
+TEST_F(WriteBackFault, ACutTextGetsEveryOverwrittenByteBackAfterAFailure) {
+  // A program that cuts hands back pieces of its input. Over the file
+  // mapped, the bytes the write-back overwrites (from the first cut to the
+  // new end) are all the original a restore has, and the source of the
+  // pieces that stood there; the pieces from past the new end are written
+  // from the mapping itself, long ones straight, short ones gathered. Over
+  // the file read, the pieces before the first cut are not written either.
+  // A failure at any call, in any chunk, must find the file as it was; a
+  // failure after the cut to length must say it may be damaged; short and
+  // interrupted writes must complete; and nothing is written before the
+  // first cut, but one byte when nothing was cut.
+  const std::size_t chunk = std::size_t{256} * 1024;
+  // The second is copied aside in pages of its own, as a large file is.
+  const std::string originals[] = {pattern(3 * chunk + 5000, 'L'), pattern(std::size_t{3} << 20, 'M')};
+  struct Row {
+    Call kind;
+    int nth;
+    int error;
+    bool takesEffect = false;
+  };
+  const Row rows[] = {
+      {Call::write, 0, 0},
+      {Call::write, 1, EIO},
+      {Call::write, 2, ENOSPC},
+      {Call::write, 3, EIO},
+      {Call::write, 5, EDQUOT},
+      {Call::write, 9, EIO},
+      {Call::write, 2, EINTR},
+      {Call::ftruncate, 1, EIO},
+      {Call::ftruncate, 1, EINTR},
+      {Call::close, 1, EIO},
+      {Call::close, 2, EIO},
+      {Call::fstat, 3, EIO},
+      {Call::ftruncate, 1, EIO, true},  // a cut that fails having cut
+  };
+  for (const std::string& large : originals) {
+    writeFile(path, large);
+    for (const CutShape& shape : cutShapes) {
+      const std::vector<Stretch> cuts = shape.cuts(large.size());
+      const std::string text = joinedPieces(survivors(large, cuts));
+      const std::size_t firstCut = cuts.empty() ? large.size() - 1 : cuts.front().at;
+      for (const Row& row : rows) {
+        for (const std::size_t limit : {std::size_t{0}, chunk / 2 + 3}) {
+          for (const ReadMode mode : {ReadMode::read, ReadMode::mapped}) {
+            writeFile(path, large);
+            plan = FaultPlan{};
+            plan.kind = row.kind;
+            plan.nth = row.nth;
+            plan.error = row.error;
+            plan.takesEffect = row.takesEffect;
+            plan.writeLimit = limit;
+            const std::string context =
+                std::string(callName(row.kind)) + " #" + std::to_string(row.nth) + " fails with " +
+                std::strerror(row.error) + ", write limit " + std::to_string(limit) + ", " + shape.name +
+                ", of " + std::to_string(large.size()) + (mode == ReadMode::mapped ? " mapped" : " read");
+            const Outcome outcome = cutBack(path, cuts, mode);
+            const bool afterTheCut = mode == ReadMode::mapped && text.size() < large.size() &&
+                                     ((row.kind == Call::close && row.nth == 2) || row.takesEffect);
+            if (!outcome.failed) {
+              EXPECT_TRUE(row.error == EINTR || plan.seen[row.kind] < row.nth || row.nth == 0) << context;
+              expectFileHolds(text, context);
+            } else if (afterTheCut) {
+              expectDamagedAfterTheCut(outcome, text, context);
+            } else {
+              EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+                  << context << ": " << outcome.message;
+              expectFileHolds(large, context);
+            }
+            if (row.nth == 0) {
+              EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
+              EXPECT_TRUE(outcome.heldAfter) << context;
+              const off_t lowest = plan.lowestWrite;
+              if (text.size() == firstCut) {
+                EXPECT_EQ(lowest, -1) << context << ": the text was written, not only cut to length";
+              } else {
+                EXPECT_EQ(lowest, static_cast<off_t>(firstCut))
+                    << context << ": the write-back began elsewhere than at the first cut";
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(WriteBackFault, EveryWriteOfACutTextCanFailAndFindTheFileAsItWas) {
+  // Each write of the write-back in turn fails, through short writes, until
+  // one write-back never reaches the failing call: whichever chunk or piece
+  // it was, the file is put back.
+  const std::size_t chunk = std::size_t{256} * 1024;
+  const std::string large = pattern(3 * chunk + 5000, 'E');
+  for (const CutShape& shape : cutShapes) {
+    const std::vector<Stretch> cuts = shape.cuts(large.size());
+    for (const ReadMode mode : {ReadMode::read, ReadMode::mapped}) {
+      for (int nth = 1;; ++nth) {
+        writeFile(path, large);
+        plan = FaultPlan{};
+        plan.kind = Call::write;
+        plan.nth = nth;
+        plan.error = EIO;
+        plan.writeLimit = chunk / 3 + 1;
+        const std::string context = "write #" + std::to_string(nth) + ", " + shape.name +
+                                    (mode == ReadMode::mapped ? " mapped" : " read");
+        const Outcome outcome = cutBack(path, cuts, mode);
+        if (!outcome.failed) {
+          expectFileHolds(joinedPieces(survivors(large, cuts)), context);
+          break;
+        }
+        EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+            << context << ": " << outcome.message;
+        expectFileHolds(large, context);
+        ASSERT_LT(nth, 100) << context << ": the write-back never ends";
+      }
+    }
+  }
+}
+
+TEST_F(WriteBackFault, AFileCutShortDuringTheWriteBackOfACutTextIsNeverSaidWritten) {
+  // Another program cuts the file as the first write begins, past where it
+  // begins. Over the mapping, a long piece from past the new end is written
+  // from the mapped pages, which are gone: the write fails (the system
+  // does not raise SIGBUS inside a call) and the run must say the file may
+  // be damaged. Short pieces from there were copied before the open, since
+  // gathering them from the mapping now would end the run by SIGBUS. They
+  // and the pieces from the bytes copied aside go in whole, but the file is
+  // then shorter than the original before the cut to length: no run may
+  // call that written, nor put its original back over the other program's
+  // cut.
+  static std::string target;
+  target = path;
+  const std::size_t chunk = std::size_t{256} * 1024;
+  const std::string large = pattern(12 * chunk + 5000, 'K');
+  struct Row {
+    const char* name;
+    std::vector<Stretch> cuts;
+  };
+  std::vector<Stretch> shortPieces = {{10, 4 * chunk}};
+  for (std::size_t at = 4 * chunk + 20; at + 5 < large.size(); at += 8) shortPieces.push_back({at, 5});
+  const Row rows[] = {
+      {"a long piece from past the new end", {{10, large.size() - 2 * chunk - 10}}},
+      {"short pieces from past the new end", shortPieces},
+      {"pieces from the bytes copied aside", {{3 * chunk, 100}, {4 * chunk, large.size() - 4 * chunk}}},
+  };
+  for (const Row& row : rows) {
+    writeFile(path, large);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      plan = FaultPlan{};
+      plan.onCall = [](Call kind) {
+        if (kind == Call::write && plan.seen[Call::write] == 0) (void)truncate(target.c_str(), 1 << 20);
+      };
+      const Outcome outcome = cutBack(path, row.cuts, ReadMode::mapped);
+      const bool damagedSaid = outcome.message.find("may be damaged") != std::string::npos;
+      _exit(!outcome.failed ? 0 : damagedSaid ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << row.name << ": the run ended by signal "
+                                   << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
+    EXPECT_EQ(WEXITSTATUS(status), 3) << row.name << ": not said to be maybe damaged";
   }
 }
 
@@ -598,7 +875,7 @@ TEST_F(WriteBackFault, AFileThatCannotBeRestoredIsReportedAsDamaged) {
   // The restore's writes fail as well; the close after the write-back and
   // the restore's own close both fail.
   for (const Row row : {Row{Call::write, 2}, Row{Call::close, 1}}) {
-    for (const Shape shape : {Shape::whole, Shape::mapped}) {
+    for (const Shape shape : {Shape::whole, Shape::mapped, Shape::piecesOverMapped}) {
       writeFile(path, original);
       plan = FaultPlan{};
       plan.kind = row.kind;
@@ -632,7 +909,7 @@ TEST_F(WriteBackFault, MemoryRunningOutAfterAFailedWriteStillPutsTheFileBack) {
     if (kind == Call::write && plan.seen[Call::write] == 1) allocationsFail = true;
   };
   const FaultPlan armed = plan;
-  for (const Shape shape : {Shape::whole, Shape::mapped}) {
+  for (const Shape shape : {Shape::whole, Shape::mapped, Shape::piecesOverMapped}) {
     writeFile(path, original);
     plan = armed;
     bool outOfMemory = false;
@@ -720,7 +997,7 @@ TEST_F(WriteBackFault, ARealFileSizeLimitIsAnOrdinaryFailure) {
   };
   const Row rows[] = {{14000, 12000}, {9000, 4096}, {9000, 0}};
   for (const Row& row : rows) {
-    for (const Shape shape : {Shape::whole, Shape::mapped}) {
+    for (const Shape shape : {Shape::whole, Shape::mapped, Shape::piecesOverMapped}) {
       writeFile(path, original);
       struct rlimit old {};
       getrlimit(RLIMIT_FSIZE, &old);
