@@ -106,6 +106,41 @@ std::uint64_t anyByteBitsAt(const unsigned char* text, std::size_t size, std::si
   return detail::anyByteBitsOf64(tail, bytes);
 }
 
+namespace detail {
+
+template <std::size_t N>
+std::array<std::uint64_t, N> eachByteBitsOf64(const unsigned char* p,
+                                              const std::array<unsigned char, N>& bytes) {
+  std::array<std::uint64_t, N> bits{};
+#if defined(__SSE2__)
+  for (unsigned lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::size_t{16} * lane));
+    for (std::size_t k = 0; k < N; ++k) {
+      const __m128i hits = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(bytes[k])));
+      bits[k] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * lane);
+    }
+  }
+#else
+  for (unsigned i = 0; i < 64; ++i) {
+    for (std::size_t k = 0; k < N; ++k) bits[k] |= std::uint64_t{p[i] == bytes[k]} << i;
+  }
+#endif
+  return bits;
+}
+
+}  // namespace detail
+
+// For each of `bytes`, the bits of anyByteBitsAt for that byte alone, for
+// the 64 bytes at `at`: each sixteen bytes are read once for all of them.
+template <std::size_t N>
+std::array<std::uint64_t, N> eachByteBitsAt(const unsigned char* text, std::size_t size, std::size_t at,
+                                            const std::array<unsigned char, N>& bytes) {
+  if (at + 64 <= size) return detail::eachByteBitsOf64(text + at, bytes);
+  unsigned char tail[64] = {};
+  if (at < size) std::memcpy(tail, text + at, size - at);
+  return detail::eachByteBitsOf64(tail, bytes);
+}
+
 // Bit k set when the bytes at at + k, at + k + second and at + k + third are
 // a, b and c, for the 16 positions at `at`; the caller keeps at + third + 16
 // within the text.
