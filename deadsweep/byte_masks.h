@@ -65,9 +65,28 @@ inline ByteMasks byteMasksOf64(const unsigned char* p) {
 // The masks of the 64 bytes at `at` (bit k: the byte at at + k).
 inline ByteMasks byteMasksAt(const unsigned char* text, std::size_t size, std::size_t at) {
   if (at + 64 <= size) return detail::byteMasksOf64(text + at);
-  unsigned char tail[64] = {};
-  if (at < size) std::memcpy(tail, text + at, size - at);
-  return detail::byteMasksOf64(tail);
+  ByteMasks m;
+#if defined(__SSE2__)
+  // Near the end, a sixteen that would run past it is read as the last
+  // sixteen bytes of the text, its bits moved down: copied aside into a
+  // block of zeros, the bytes would be read back before their copy reached
+  // the loads, which stalls every scan of a short text (a seam's words).
+  if (size >= 16) {
+    for (std::size_t lane = 0; lane < 4 && at + 16 * lane < size; ++lane) {
+      const std::size_t from = std::min(at + 16 * lane, size - 16);
+      const auto shift = static_cast<unsigned>(at + 16 * lane - from);
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+      m.name |= (detail::nameBits16(v) >> shift) << (16 * lane);
+      m.high |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v))} >> shift << (16 * lane);
+    }
+    return m;
+  }
+#endif
+  for (std::size_t k = 0; at + k < size; ++k) {
+    m.name |= std::uint64_t{isNameByte(text[at + k])} << k;
+    m.high |= std::uint64_t{text[at + k] >= 0x80} << k;
+  }
+  return m;
 }
 
 namespace detail {

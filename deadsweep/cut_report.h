@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,24 +36,45 @@ struct CutReport {
     static constexpr std::string_view kMultiple = "multiple definitions of ";
     static constexpr std::string_view kGarbage = " was garbage\n";
     static constexpr std::string_view kEnd = "\n";
-    // A line is made here and appended whole: a report of millions of short
-    // lines would otherwise take four appends a line. A line too long for
-    // the room goes in its pieces.
-    char room[256];
+    // Lines are made in a batch of room and the batch appended whole: a
+    // report of millions of short lines would otherwise take an append a
+    // line. A line too long for the room goes in its pieces.
+    static constexpr std::size_t kRoom = std::size_t{16} * 1024;
+    static constexpr std::size_t kLongest = 256;
+    std::string batch(kRoom, '\0');
+    std::size_t used = 0;
+    const auto flush = [&] {
+      report.append(std::string_view(batch.data(), used));
+      used = 0;
+    };
+    // Of millions of names, the views and the bytes of the names a few
+    // lines on are asked for ahead: they are far out of the cache, where
+    // the lines come one after another.
+    constexpr std::size_t kViewsAhead = 16;
+    constexpr std::size_t kBytesAhead = 8;
+    auto views = lines.begin();
+    auto bytes = lines.begin();
+    for (std::size_t k = 0; k < kViewsAhead && views != lines.end(); ++k) ++views;
+    for (std::size_t k = 0; k < kBytesAhead && bytes != lines.end(); ++k) ++bytes;
     for (const Entry& e : lines) {
+      if (views != lines.end()) __builtin_prefetch(&names.views[(views++)->name]);
+      if (bytes != lines.end()) __builtin_prefetch(names[(bytes++)->name].data());
       const std::string_view pieces[] = {e.line == Line::multipleDefinitions ? kMultiple : std::string_view(),
                                          prefixOf(e.kind), names[e.name],
                                          e.line == Line::garbage ? kGarbage : kEnd};
       std::size_t length = 0;
       for (const std::string_view piece : pieces) length += piece.size();
-      if (length > sizeof room) {
+      if (length > kLongest) {
+        flush();
         for (const std::string_view piece : pieces) report.append(piece);
         continue;
       }
-      char* at = room;
+      if (used + length > kRoom) flush();
+      char* at = batch.data() + used;
       for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
-      report.append(std::string_view(room, length));
+      used += length;
     }
+    flush();
     std::deque<Entry>().swap(lines);
   }
 };

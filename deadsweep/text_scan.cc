@@ -26,14 +26,22 @@ void findBothCandidates(std::string_view text, std::vector<Candidate>* found, st
   readable = std::max(readable, size);
   std::size_t resume[2] = {0, 0};  // where each kind's declaration scan looks next
   for (const Kind kind : kKinds) found[index(kind)].clear();
+  std::size_t base = 0;     // the block of 64 bytes looked at
+  std::uint64_t names = 0;  // its name bytes
   // A place that holds the keyword's first byte and, where its blank goes,
-  // a blank: then compared whole, as forEachCandidate does.
+  // a blank: then compared whole, as forEachCandidate does. The name runs
+  // to the first byte of the block that is no name byte (a zero byte past
+  // the text's end is none), and byte by byte only past the block.
   const auto consider = [&]<Kind kind>(std::size_t p) {
     constexpr std::string_view prefix = prefixOf(kind);
     constexpr std::size_t k = prefix.size();
     if (p + k > size || std::memcmp(text.data() + p, prefix.data(), k) != 0) return;
     const std::size_t nameBegin = p + k;
     std::size_t nameEnd = nameBegin;
+    if (nameBegin - base < 64) {
+      const std::uint64_t others = ~names >> (nameBegin - base);
+      nameEnd = others != 0 ? nameBegin + static_cast<std::size_t>(__builtin_ctzll(others)) : base + 64;
+    }
     while (nameEnd < size && isNameByte(bytes[nameEnd])) ++nameEnd;
     if (nameEnd == nameBegin) return;
     const bool declaration = p >= resume[index(kind)];
@@ -50,8 +58,9 @@ void findBothCandidates(std::string_view text, std::vector<Candidate>* found, st
     const std::size_t shift = prefixOf(kind).size() - 1;  // from the first byte to the blank
     return firsts & ((blanks >> shift) | (blanksAfter << (64 - shift)));
   };
-  for (std::size_t base = 0; base < size; base += 64) {
+  for (; base < size; base += 64) {
     const auto [blanks, functionFirsts, varFirsts] = eachByteBitsAt(bytes, readable, base, kLooked);
+    names = byteMasksAt(bytes, readable, base).name;
     // The blanks of the next block, where a keyword that begins near this
     // block's end has its blank.
     const std::uint64_t blanksAfter =

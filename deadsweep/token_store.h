@@ -138,7 +138,11 @@ struct TokenStore {
   }
 
  private:
+  // At either end without a search: the walks cut mostly at the front of
+  // what is left of a block, or, going backwards, at its back.
   static std::vector<Token>::iterator lowerBound(std::vector<Token>& block, std::uint32_t offset) {
+    if (block.empty() || offsetOf(block.front()) >= offset) return block.begin();
+    if (offsetOf(block.back()) < offset) return block.end();
     return std::lower_bound(block.begin(), block.end(), offset,
                             [](Token t, std::uint32_t o) { return offsetOf(t) < o; });
   }
