@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -70,8 +71,21 @@ struct CutReport {
         continue;
       }
       if (used + length > kRoom) flush();
+      // The fixed pieces by copies of their fixed sizes, which take no call.
       char* at = batch.data() + used;
-      for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+      const auto put = [&](std::string_view fixed) {
+        std::memcpy(at, fixed.data(), fixed.size());
+        at += fixed.size();
+      };
+      if (e.line == Line::multipleDefinitions) put(kMultiple);
+      put(e.kind == Kind::functions ? prefixOf(Kind::functions) : prefixOf(Kind::vars));
+      std::memcpy(at, pieces[2].data(), pieces[2].size());
+      at += pieces[2].size();
+      if (e.line == Line::garbage) {
+        put(kGarbage);
+      } else {
+        put(kEnd);
+      }
       used += length;
     }
     flush();

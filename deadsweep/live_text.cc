@@ -6,31 +6,44 @@
 
 namespace sweep {
 
+// Steps from the finger, keeping the stretch before the one it stands at
+// where a step has passed it: most look-ups step once, and the step back
+// from the end of the tree, or to a stretch's neighbour, climbs it.
 LiveText::Stretches::const_iterator LiveText::seek(std::size_t at) const {
   constexpr int kSteps = 8;  // beyond that, descend the tree
+  const auto descend = [&] {
+    const auto it = dead.upper_bound(at);
+    setFinger(it);
+    return it;
+  };
+  if (!hasFinger) return descend();
   auto it = finger;
+  auto previous = beforeFinger;  // the stretch before `it`, where `known`
+  bool known = hasBeforeFinger;
   int steps = 0;
-  if (!hasFinger) steps = kSteps + 1;
-  while (steps <= kSteps && it != dead.end() && it->first <= at) {
+  while (it != dead.end() && it->first <= at) {
+    if (++steps > kSteps) return descend();
+    previous = it;
+    known = true;
     it = after(it);
-    ++steps;
   }
-  while (steps <= kSteps && it != dead.begin()) {
-    const auto previous = std::prev(it);
+  while (it != dead.begin()) {
+    if (!known) previous = std::prev(it);
+    known = true;
     if (previous->first <= at) break;
+    if (++steps > kSteps) return descend();
     it = previous;
-    ++steps;
+    known = false;
   }
-  if (steps > kSteps) it = dead.upper_bound(at);
-  setFinger(it);
+  setFinger(it, known ? &previous : nullptr);
   return it;
 }
 
-void LiveText::setFinger(Stretches::const_iterator it) const {
+void LiveText::setFinger(Stretches::const_iterator it, const Stretches::const_iterator* before) const {
   finger = it;
   hasFinger = true;
   hasBeforeFinger = it != dead.begin();
-  if (hasBeforeFinger) beforeFinger = std::prev(it);
+  if (hasBeforeFinger) beforeFinger = before != nullptr ? *before : std::prev(it);
   fingerFrom = hasBeforeFinger ? beforeFinger->first : 0;
   fingerTo = it != dead.end() ? it->first : SIZE_MAX;
 }
@@ -66,11 +79,17 @@ void LiveText::cut(std::size_t start, std::size_t end) {
     grown = dead.emplace_hint(it, start, end);
   }
   if (grown->second < end) grown->second = end;
-  for (auto next = after(grown); next != dead.end() && next->first <= grown->second;) {
+  auto next = after(grown);
+  while (next != dead.end() && next->first <= grown->second) {
     if (next->second > grown->second) grown->second = next->second;
     next = dead.erase(next);
   }
-  setFinger(grown);
+  // The finger on the stretch after the cut, where a walk that goes on
+  // forwards looks next (the first declarations of bad names come mostly
+  // in order); one that goes backwards steps back to the cut's own
+  // stretch, kept as the one before.
+  const Stretches::const_iterator made = grown;
+  setFinger(next, &made);
 }
 
 std::size_t LiveText::currentOffset(std::size_t at) const {

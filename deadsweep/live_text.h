@@ -100,7 +100,8 @@ struct LiveText {
   mutable std::size_t fingerTo = 0;
   mutable bool hasFinger = false;
   mutable bool hasBeforeFinger = false;
-  void setFinger(Stretches::const_iterator it) const;
+  // Puts the finger on `it`, with the stretch before it where that is known.
+  void setFinger(Stretches::const_iterator it, const Stretches::const_iterator* before = nullptr) const;
   Stretches::const_iterator seek(std::size_t at) const;  // firstAfter, away from the finger
 };
 
