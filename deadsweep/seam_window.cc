@@ -32,7 +32,8 @@ void makePieces(const LiveText& live, const Stretches& stretches, std::size_t s,
     append(after, begin, std::min(end, s));
     append(after, std::max(begin, e), end);
   }
-  // Zero bytes after them, for the candidate search's steps of sixteen.
+  // Zero bytes after them: the candidates of both kinds are found 64
+  // places at a time, and the last step reads them.
   const std::size_t size = after.room.size();
   after.room.append(kCandidatePadding, '\0');
   after.bytes = std::string_view(after.room).substr(0, size);
