@@ -65,9 +65,28 @@ inline ByteMasks byteMasksOf64(const unsigned char* p) {
 // The masks of the 64 bytes at `at` (bit k: the byte at at + k).
 inline ByteMasks byteMasksAt(const unsigned char* text, std::size_t size, std::size_t at) {
   if (at + 64 <= size) return detail::byteMasksOf64(text + at);
-  unsigned char tail[64] = {};
-  if (at < size) std::memcpy(tail, text + at, size - at);
-  return detail::byteMasksOf64(tail);
+  ByteMasks m;
+#if defined(__SSE2__)
+  // Near the end, a sixteen that would run past it is read as the last
+  // sixteen bytes of the text, its bits moved down: copied aside into a
+  // block of zeros, the bytes would be read back before their copy reached
+  // the loads, which stalls every scan of a short text (a seam's words).
+  if (size >= 16) {
+    for (std::size_t lane = 0; lane < 4 && at + 16 * lane < size; ++lane) {
+      const std::size_t from = std::min(at + 16 * lane, size - 16);
+      const auto shift = static_cast<unsigned>(at + 16 * lane - from);
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+      m.name |= (detail::nameBits16(v) >> shift) << (16 * lane);
+      m.high |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v))} >> shift << (16 * lane);
+    }
+    return m;
+  }
+#endif
+  for (std::size_t k = 0; at + k < size; ++k) {
+    m.name |= std::uint64_t{isNameByte(text[at + k])} << k;
+    m.high |= std::uint64_t{text[at + k] >= 0x80} << k;
+  }
+  return m;
 }
 
 namespace detail {
@@ -104,6 +123,41 @@ std::uint64_t anyByteBitsAt(const unsigned char* text, std::size_t size, std::si
   unsigned char tail[64] = {};
   if (at < size) std::memcpy(tail, text + at, size - at);
   return detail::anyByteBitsOf64(tail, bytes);
+}
+
+namespace detail {
+
+template <std::size_t N>
+std::array<std::uint64_t, N> eachByteBitsOf64(const unsigned char* p,
+                                              const std::array<unsigned char, N>& bytes) {
+  std::array<std::uint64_t, N> bits{};
+#if defined(__SSE2__)
+  for (unsigned lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::size_t{16} * lane));
+    for (std::size_t k = 0; k < N; ++k) {
+      const __m128i hits = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(bytes[k])));
+      bits[k] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * lane);
+    }
+  }
+#else
+  for (unsigned i = 0; i < 64; ++i) {
+    for (std::size_t k = 0; k < N; ++k) bits[k] |= std::uint64_t{p[i] == bytes[k]} << i;
+  }
+#endif
+  return bits;
+}
+
+}  // namespace detail
+
+// For each of `bytes`, the bits of anyByteBitsAt for that byte alone, for
+// the 64 bytes at `at`: each sixteen bytes are read once for all of them.
+template <std::size_t N>
+std::array<std::uint64_t, N> eachByteBitsAt(const unsigned char* text, std::size_t size, std::size_t at,
+                                            const std::array<unsigned char, N>& bytes) {
+  if (at + 64 <= size) return detail::eachByteBitsOf64(text + at, bytes);
+  unsigned char tail[64] = {};
+  if (at < size) std::memcpy(tail, text + at, size - at);
+  return detail::eachByteBitsOf64(tail, bytes);
 }
 
 // Bit k set when the bytes at at + k, at + k + second and at + k + third are

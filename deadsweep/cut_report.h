@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,32 +50,72 @@ struct CutReport {
     static constexpr std::string_view kMultiple = "multiple definitions of ";
     static constexpr std::string_view kGarbage = " was garbage\n";
     static constexpr std::string_view kEnd = "\n";
-    // A line is made here and appended whole: a report of millions of short
-    // lines would otherwise take four appends a line. A line too long for
-    // the room goes in its pieces.
-    char room[256];
+    // Lines are made in a batch of room and the batch appended whole: a
+    // report of millions of short lines would otherwise take an append a
+    // line. A line too long for the room goes in its pieces.
+    static constexpr std::size_t kRoom = std::size_t{16} * 1024;
+    static constexpr std::size_t kLongest = 256;
+    std::string batch(kRoom, '\0');
+    std::size_t used = 0;
+    const auto flush = [&] {
+      report.append(std::string_view(batch.data(), used));
+      used = 0;
+    };
+    // Of millions of names, where the bytes of the names a few lines on
+    // stand, and those bytes, are asked for ahead: they are far out of the
+    // cache, where the lines come one after another.
+    constexpr std::size_t kWhereAhead = 16;
+    constexpr std::size_t kBytesAhead = 8;
+    auto where = lines.begin();
+    auto bytes = lines.begin();
+    for (std::size_t k = 0; k < kWhereAhead && where != lines.end(); ++k) ++where;
+    for (std::size_t k = 0; k < kBytesAhead && bytes != lines.end(); ++k) ++bytes;
     for (const Entry& e : lines) {
+      if (where != lines.end()) __builtin_prefetch(&names.where[(where++)->name]);
+      if (bytes != lines.end()) __builtin_prefetch(names[(bytes++)->name].data());
       const std::string_view pieces[] = {e.line == Line::multipleDefinitions ? kMultiple : std::string_view(),
                                          prefixOf(e.kind), names[e.name],
                                          e.line == Line::garbage ? kGarbage : kEnd};
       std::size_t length = 0;
       for (const std::string_view piece : pieces) length += piece.size();
-      if (length > sizeof room) {
+      if (length > kLongest) {
+        flush();
         for (std::uint16_t k = 0; k < e.times; ++k) {
           for (const std::string_view piece : pieces) report.append(piece);
         }
         continue;
       }
-      // A line repeated is made as many times over as the room holds, and
-      // appended that many at a time.
-      const std::size_t copies = std::min<std::size_t>(e.times, sizeof room / length);
-      char* at = room;
-      for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
-      for (std::size_t k = 1; k < copies; ++k) at = std::copy(room, room + length, at);
-      std::size_t left = e.times;
-      for (; left >= copies; left -= copies) report.append(std::string_view(room, copies * length));
-      if (left > 0) report.append(std::string_view(room, left * length));
+      if (used + length > kRoom) flush();
+      // The fixed pieces by copies of their fixed sizes, which take no call.
+      char* at = batch.data() + used;
+      const auto put = [&](std::string_view fixed) {
+        std::memcpy(at, fixed.data(), fixed.size());
+        at += fixed.size();
+      };
+      if (e.line == Line::multipleDefinitions) put(kMultiple);
+      put(e.kind == Kind::functions ? prefixOf(Kind::functions) : prefixOf(Kind::vars));
+      std::memcpy(at, pieces[2].data(), pieces[2].size());
+      at += pieces[2].size();
+      if (e.line == Line::garbage) {
+        put(kGarbage);
+      } else {
+        put(kEnd);
+      }
+      used += length;
+      // A line repeated is copied from the one just made; a flush leaves
+      // the batch's bytes where they are, so it moves to the front first.
+      for (std::uint16_t k = 1; k < e.times; ++k) {
+        const char* made = batch.data() + used - length;
+        if (used + length > kRoom) {
+          flush();
+          std::memmove(batch.data(), made, length);
+        } else {
+          std::memcpy(batch.data() + used, made, length);
+        }
+        used += length;
+      }
     }
+    flush();
     std::deque<Entry>().swap(lines);
   }
 };

@@ -6,58 +6,90 @@
 
 namespace sweep {
 
-LiveText::Stretches::const_iterator LiveText::firstAfter(std::size_t at) const {
+// Steps from the finger, keeping the stretch before the one it stands at
+// where a step has passed it: most look-ups step once, and the step back
+// from the end of the tree, or to a stretch's neighbour, climbs it.
+LiveText::Stretches::const_iterator LiveText::seek(std::size_t at) const {
   constexpr int kSteps = 8;  // beyond that, descend the tree
+  const auto descend = [&] {
+    const auto it = dead.upper_bound(at);
+    setFinger(it);
+    return it;
+  };
+  if (!hasFinger) return descend();
   auto it = finger;
+  auto previous = beforeFinger;  // the stretch before `it`, where `known`
+  bool known = hasBeforeFinger;
   int steps = 0;
-  if (!hasFinger) steps = kSteps + 1;
-  while (steps <= kSteps && it != dead.end() && it->first <= at) {
+  while (it != dead.end() && it->first <= at) {
+    if (++steps > kSteps) return descend();
+    previous = it;
+    known = true;
     it = after(it);
-    ++steps;
   }
-  while (steps <= kSteps && it != dead.begin() && std::prev(it)->first > at) {
-    --it;
-    ++steps;
+  while (it != dead.begin()) {
+    if (!known) previous = std::prev(it);
+    known = true;
+    if (previous->first <= at) break;
+    if (++steps > kSteps) return descend();
+    it = previous;
+    known = false;
   }
-  if (steps > kSteps) it = dead.upper_bound(at);
-  finger = it;
-  hasFinger = true;
+  setFinger(it, known ? &previous : nullptr);
   return it;
 }
 
+void LiveText::setFinger(Stretches::const_iterator it, const Stretches::const_iterator* before) const {
+  finger = it;
+  hasFinger = true;
+  hasBeforeFinger = it != dead.begin();
+  if (hasBeforeFinger) beforeFinger = before != nullptr ? *before : std::prev(it);
+  fingerFrom = hasBeforeFinger ? beforeFinger->first : 0;
+  fingerTo = it != dead.end() ? it->first : SIZE_MAX;
+}
+
 std::size_t LiveText::nextLive(std::size_t at) const {
-  auto it = firstAfter(at);
+  const auto it = firstAfter(at);
   if (it != dead.begin()) {
-    --it;
-    if (at < it->second) return it->second;
+    const auto holder = before(it);
+    if (at < holder->second) return holder->second;
   }
   return at;
 }
 
 // A cut that touches a stretch grows that stretch, and one that touches none
-// but the stretches after it takes over the first of them (its node is
-// replaced by one that starts at the cut, the freed node serving at once),
-// so that the stretches stay few and disjoint however the cuts come.
+// but the stretches after it takes over the first of them (its node, taken
+// out and put back with the cut's start, neither freed nor made anew), so
+// that the stretches stay few and disjoint however the cuts come.
 void LiveText::cut(std::size_t start, std::size_t end) {
   const auto from = firstFrom(start);
+  const auto holder = from != dead.begin() ? before(from) : dead.end();
   Stretches::iterator it = dead.erase(from, from);  // the same place, to change
   Stretches::iterator grown;
-  if (it != dead.begin() && std::prev(it)->second >= start) {
-    grown = std::prev(it);
+  if (holder != dead.end() && holder->second >= start) {
+    grown = dead.erase(holder, holder);
   } else if (it != dead.end() && it->first <= end) {
     // It starts after every stretch before it still, so it goes where it was.
-    const std::size_t stretchEnd = it->second;
-    grown = dead.emplace_hint(dead.erase(it), start, stretchEnd);
+    const Stretches::iterator next = std::next(it);
+    Stretches::node_type node = dead.extract(it);
+    if (node.empty()) return;  // never: `it` is a stretch (said for the compiler's null check)
+    node.key() = start;
+    grown = dead.insert(next, std::move(node));
   } else {
     grown = dead.emplace_hint(it, start, end);
   }
   if (grown->second < end) grown->second = end;
-  for (auto next = after(grown); next != dead.end() && next->first <= grown->second;) {
+  auto next = after(grown);
+  while (next != dead.end() && next->first <= grown->second) {
     if (next->second > grown->second) grown->second = next->second;
     next = dead.erase(next);
   }
-  finger = grown;
-  hasFinger = true;
+  // The finger on the stretch after the cut, where a walk that goes on
+  // forwards looks next (the first declarations of bad names come mostly
+  // in order); one that goes backwards steps back to the cut's own
+  // stretch, kept as the one before.
+  const Stretches::const_iterator made = grown;
+  setFinger(next, &made);
 }
 
 std::size_t LiveText::currentOffset(std::size_t at) const {
@@ -108,7 +140,7 @@ LiveCursor::LiveCursor(const LiveText& l, std::size_t from) : live(&l), at(from)
   // One look-up: the stretch after `from`, and the one before it, which may hold it.
   next = live->firstAfter(from);
   if (next != live->dead.begin()) {
-    const auto before = std::prev(next);
+    const auto before = live->before(next);
     if (from < before->second) at = before->second;
   }
   gap = next != live->dead.end() ? next->first : live->size();

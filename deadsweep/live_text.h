@@ -36,7 +36,9 @@ struct LiveText {
   // The look-ups around one cut are near each other: each starts from the
   // answer of the last one and steps through a few stretches, where a
   // descent of the tree would miss the cache at every level.
-  Stretches::const_iterator firstAfter(std::size_t at) const;
+  Stretches::const_iterator firstAfter(std::size_t at) const {
+    return hasFinger && fingerFrom <= at && at < fingerTo ? finger : seek(at);
+  }
   Stretches::const_iterator firstFrom(std::size_t at) const {
     return at == 0 ? dead.begin() : firstAfter(at - 1);
   }
@@ -45,6 +47,11 @@ struct LiveText {
   // whole tree to its root: that step is taken at once.
   Stretches::const_iterator after(Stretches::const_iterator it) const {
     return it == std::prev(dead.end()) ? dead.end() : std::next(it);
+  }
+  // The stretch before `it`, which is not the first. Asked mostly of the
+  // last look-up's answer, whose stretch before it is kept with it.
+  Stretches::const_iterator before(Stretches::const_iterator it) const {
+    return hasFinger && it == finger && hasBeforeFinger ? beforeFinger : std::prev(it);
   }
   // The first live position at or after `at`, or size().
   std::size_t nextLive(std::size_t at) const;
@@ -63,7 +70,7 @@ struct LiveText {
     std::size_t at = from;
     auto next = firstAfter(from);
     if (next != dead.begin()) {
-      const auto holder = std::prev(next);
+      const auto holder = before(next);
       if (at < holder->second) at = holder->second;
     }
     for (; at < to; next = after(next)) {
@@ -84,8 +91,18 @@ struct LiveText {
  private:
   // The answer of the last look-up, valid while `hasFinger`: a cut can take
   // away the stretch it points at, and puts it on the stretch it makes.
+  // It is the answer for every position in [fingerFrom, fingerTo): the
+  // look-ups of one cut mostly ask within that, and take it with two
+  // compares. The stretch before it is kept too, where there is one.
   mutable Stretches::const_iterator finger;
+  mutable Stretches::const_iterator beforeFinger;
+  mutable std::size_t fingerFrom = 0;
+  mutable std::size_t fingerTo = 0;
   mutable bool hasFinger = false;
+  mutable bool hasBeforeFinger = false;
+  // Puts the finger on `it`, with the stretch before it where that is known.
+  void setFinger(Stretches::const_iterator it, const Stretches::const_iterator* before = nullptr) const;
+  Stretches::const_iterator seek(std::size_t at) const;  // firstAfter, away from the finger
 };
 
 // The pieces one after another.

@@ -107,12 +107,16 @@ struct PositionBlocks {
   std::size_t pendingBlock = 0;
 
   static std::uint32_t lowOf(std::size_t position) { return static_cast<std::uint32_t>(position); }
-  // The first entry of `block` at or after `position`, which lies in it;
-  // mostly the first that is left, where the walks cut.
+  // The first entry of `block` at or after `position`, which lies in it.
+  // The walks cut mostly at the front of what is left of a block, or, going
+  // backwards, at its back: those are answered without a search, whose
+  // branches a dense sweep's cuts cannot predict.
   static typename Block::iterator lowerBound(Block& block, std::size_t position) {
-    if (block.empty() || block[0].low >= lowOf(position)) return block.begin();
-    return std::lower_bound(block.begin() + 1, block.end(), lowOf(position),
-                            [](const Stored& s, std::uint32_t low) { return s.low < low; });
+    const std::uint32_t low = lowOf(position);
+    if (block.empty() || block[0].low >= low) return block.begin();
+    if (block[block.size() - 1].low < low) return block.end();
+    return std::lower_bound(block.begin() + 1, block.end(), low,
+                            [](const Stored& s, std::uint32_t l) { return s.low < l; });
   }
 };
 

@@ -2,8 +2,12 @@
 #include "deadsweep/seam_window.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 
 #include "common/utf8.h"
+#include "deadsweep/byte_masks.h"
 #include "deadsweep/word_character.h"
 
 namespace sweep {
@@ -28,7 +32,11 @@ void makePieces(const LiveText& live, const Stretches& stretches, std::size_t s,
     append(after, begin, std::min(end, s));
     append(after, std::max(begin, e), end);
   }
-  after.bytes = after.room;
+  // Zero bytes after them: the candidates of both kinds are found 64
+  // places at a time, and the last step reads them.
+  const std::size_t size = after.room.size();
+  after.room.append(kCandidatePadding, '\0');
+  after.bytes = std::string_view(after.room).substr(0, size);
   if (stretches.size() == 1) {
     const auto [begin, end] = stretches.front();
     before.runs.emplace_back(0, begin);
@@ -43,6 +51,26 @@ void makePieces(const LiveText& live, const Stretches& stretches, std::size_t s,
 // the window may have cut it short.
 bool nameReachesEnd(const std::vector<Candidate>& found, const Piece& piece) {
   return !found.empty() && found.back().nameEnd == piece.bytes.size();
+}
+
+// Most windows end a few bytes after the cut, at the first ASCII byte that
+// is neither a name byte nor a blank, or at a second blank: the 64 live
+// bytes from `at` on (to `gap`) are classified at once. Where they hold
+// such a byte with only ASCII before it, and too few bytes before it for a
+// long word, it is where the window ends. Otherwise nothing is said.
+std::optional<std::size_t> nearEnd(std::string_view text, std::size_t at, std::size_t gap,
+                                   std::size_t limit) {
+  if (at >= gap) return std::nullopt;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  static constexpr std::array<unsigned char, 1> kBlanks = {kBlank};
+  const ByteMasks m = byteMasksAt(bytes, text.size(), at);
+  const std::uint64_t blanks = anyByteBitsAt(bytes, text.size(), at, kBlanks);
+  const std::uint64_t inStretch = gap - at >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (gap - at)) - 1;
+  const std::uint64_t stops = ((~m.name & ~blanks & ~m.high) | (blanks & (blanks << 1))) & inStretch;
+  if (stops == 0) return std::nullopt;
+  const auto first = static_cast<std::size_t>(__builtin_ctzll(stops));
+  if (first > limit || (m.high & ((std::uint64_t{1} << first) - 1)) != 0) return std::nullopt;
+  return at + first;
 }
 
 }  // namespace
@@ -112,8 +140,12 @@ std::pair<std::size_t, bool> windowEnd(const LiveText& live, std::size_t e, std:
   std::size_t at = e;
   auto next = live.firstAfter(e);
   if (next != live.dead.begin()) {
-    const auto holder = std::prev(next);
+    const auto holder = live.before(next);
     if (at < holder->second) at = holder->second;
+  }
+  if (const std::optional<std::size_t> end =
+          nearEnd(live.text, at, next != live.dead.end() ? next->first : size, limit)) {
+    return {*end, false};
   }
   for (;;) {
     const std::size_t gap = next != live.dead.end() ? next->first : size;
@@ -157,8 +189,8 @@ void SeamWindow::around(const LiveText& live, std::size_t s, std::size_t e, std:
                      [&](std::size_t begin, std::size_t end) { stretches.emplace_back(begin, end); });
     makePieces(live, stretches, s, e, before, after);
     bool reaches = false;
+    findBothCandidates(after.bytes, found, after.bytes.size() + kCandidatePadding);
     for (const Kind kind : kKinds) {
-      findCandidates(after.bytes, prefixOf(kind), found[index(kind)]);
       reaches =
           reaches || (shortened && (nameReachesEnd(found[index(kind)], after) ||
                                     nameReachesEnd(findCandidates(before.bytes, prefixOf(kind)), before)));

@@ -13,6 +13,7 @@
 
 #include "common/utf8.h"
 #include "deadsweep/byte_masks.h"
+#include "deadsweep/character_rules.h"
 #include "deadsweep/word_character.h"
 
 namespace sweep {
@@ -76,6 +77,16 @@ void forEachCandidate(std::string_view text, std::string_view prefix, F&& f) {
 // its room.
 std::vector<Candidate> findCandidates(std::string_view text, std::string_view prefix);
 void findCandidates(std::string_view text, std::string_view prefix, std::vector<Candidate>& found);
+
+// The candidates of both kinds of a short text, such as a seam's window,
+// into found[index(kind)] in order, each vector keeping its room. Where
+// forEachCandidate steps sixteen places at a time, here 64 places are
+// classified at once for both keywords: a window of a few dozen bytes
+// takes one step. The bytes from the text's end up to `readable`, if that
+// is past it, are zero bytes and may be read: with kCandidatePadding of
+// them the last step needs no copy.
+inline constexpr std::size_t kCandidatePadding = 64;
+void findBothCandidates(std::string_view text, std::vector<Candidate>* found, std::size_t readable = 0);
 
 // A position within `reach` of `near` that no token spans, the first after
 // it or else the last before it, or npos: an ASCII byte that is no name

@@ -113,6 +113,16 @@ TEST(TextScan, AgreesWithTheModelOnRandomTexts) {
     for (const std::string_view prefix : {"function ", "var "}) {
       ASSERT_EQ(show(findCandidates(text, prefix)), show(model::candidates(text, prefix))) << text;
     }
+    // Both kinds at once, over the text alone and with zero bytes after it.
+    std::string padded = text;
+    padded.append(kCandidatePadding, '\0');
+    std::vector<Candidate> both[2];
+    for (const std::size_t readable : {text.size(), padded.size()}) {
+      findBothCandidates(std::string_view(padded).substr(0, text.size()), both, readable);
+      for (const Kind kind : kKinds) {
+        ASSERT_EQ(show(both[index(kind)]), show(model::candidates(text, prefixOf(kind)))) << text;
+      }
+    }
   }
 }
 

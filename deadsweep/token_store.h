@@ -132,10 +132,11 @@ struct TokenStore {
   }
 
  private:
-  // The first token of `block` at or after `offset`; mostly the first that
-  // is left, where the walks cut.
+  // At either end without a search: the walks cut mostly at the front of
+  // what is left of a block, or, going backwards, at its back.
   static Block::iterator lowerBound(Block& block, std::uint32_t offset) {
     if (block.empty() || offsetOf(block[0]) >= offset) return block.begin();
+    if (offsetOf(block[block.size() - 1]) < offset) return block.end();
     return std::lower_bound(block.begin() + 1, block.end(), offset,
                             [](Token t, std::uint32_t o) { return offsetOf(t) < o; });
   }
