@@ -403,7 +403,7 @@ TEST_P(FileKeptWhole, AFileCutShortWhileMappedIsAFailureNotACrash) {
   for (const std::string* text : {&kept, &cut}) {
     const std::string left = text->substr(0, text->size() / 3);
     int cutInTime = 0;
-    for (int trial = 0; trial < 10 && cutInTime < 3; ++trial) {
+    for (int trial = 0; trial < 40 && cutInTime < 3; ++trial) {
       writeFile(path, *text);
       const RunningProcess running = startProcess(program(), {path});
       const bool mapped = waitUntilMapped(running.pid, path);
@@ -415,8 +415,12 @@ TEST_P(FileKeptWhole, AFileCutShortWhileMappedIsAFailureNotACrash) {
       EXPECT_EQ(r.status, 1);
       if (r.err.find("while this run wrote it back; the file may be damaged") != std::string::npos) continue;
       ++cutInTime;
+      // Cut while mapped, or seen by the checks after the read and before
+      // the write-back: each leaves the file to the other program.
       EXPECT_TRUE(r.err.find("was cut short by another program while it was being read; it was left as "
                              "that program left it") != std::string::npos ||
+                  r.err.find("changed while it was being read, so another program is writing it; the file "
+                             "was not changed") != std::string::npos ||
                   r.err.find("was changed or replaced by another program during the run") !=
                       std::string::npos)
           << r.err;

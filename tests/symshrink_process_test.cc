@@ -7,11 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "tests/process_support.h"
 
@@ -99,74 +95,6 @@ TEST(SymshrinkProcess, ReportsInvalidTextAsTheCheckOnReadingDoes) {
     EXPECT_EQ(symshrink.err.substr(11), deadsweep.err.substr(11)) << "bad byte at " << at;
     EXPECT_TRUE(readFile(path) == text) << "bad byte at " << at;
   }
-}
-
-// True once the process has mapped `path`, as /proc/PID/maps shows; false
-// when it ends or a few seconds pass first.
-bool waitUntilMapped(int pid, const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    if (!maps) return false;
-    std::stringstream lines;
-    lines << maps.rdbuf();
-    if (lines.str().find(path) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// Another program cuts the file short while the run scans it: the pages past
-// the new end are gone from the mapping, and touching one raises SIGBUS. The
-// run must end in a clear failure and leave the file as the other program
-// left it. (A cut that comes once the run has begun to write is out of its
-// reach, as any change made during the write-back is; it is not counted.)
-TEST(SymshrinkProcess, AFileCutShortDuringTheScanIsAFailureNotACrash) {
-  TempDir dir;
-  const std::string path = dir.file("cut.txt");
-  std::string text;
-  for (int i = 0; text.size() < (std::size_t{24} << 20); ++i)
-    text += "0000000000412a30 T _D3std5stdio4File" + std::to_string(i) + "__ctor \xE2\x86\x92\n";
-  const std::string left = text.substr(0, text.size() / 3);
-  int cutDuringScan = 0;
-  for (int trial = 0; trial < 40 && cutDuringScan < 3; ++trial) {
-    writeFile(path, text);
-    const RunningProcess running = startProcess(SYMSHRINK_PATH, {path});
-    const bool mapped = waitUntilMapped(running.pid, path);
-    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(left.size())), 0);
-    const ProcessResult r = finishProcess(running);
-    ASSERT_TRUE(mapped) << "the run never mapped the file";
-    ASSERT_EQ(r.signal, 0) << "ended by " << strsignal(r.signal);
-    if (r.status == 0) continue;  // the cut came after the write-back
-    EXPECT_EQ(r.status, 1);
-    if (r.err.find("was cut short by another program while this run wrote it back") != std::string::npos) {
-      // The cut came during the write-back (a busy machine can get there
-      // first): the run stops and says what it cannot know.
-      EXPECT_NE(r.err.find("the file may be damaged"), std::string::npos) << r.err;
-      continue;
-    }
-    ++cutDuringScan;
-    EXPECT_TRUE(r.err.find("was cut short by another program while it was being read; it was left as "
-                           "that program left it") != std::string::npos ||
-                r.err.find("was changed or replaced by another program during the run") != std::string::npos)
-        << r.err;
-    EXPECT_TRUE(readFile(path) == left) << "the file is not as the other program left it";
-  }
-  EXPECT_GT(cutDuringScan, 0) << "no cut landed during a scan";
-}
-
-// The guard takes only the faults of its mapping: a SIGBUS sent to the run
-// while it scans ends it as it would end any process.
-TEST(SymshrinkProcess, ASentBusErrorStillEndsTheRun) {
-  TempDir dir;
-  const std::string path = dir.file("sent.txt");
-  std::string text;
-  while (text.size() < (std::size_t{24} << 20)) text += "0000000000412a30 T _D3std5stdio4File\n";
-  writeFile(path, text);
-  const RunningProcess running = startProcess(SYMSHRINK_PATH, {path});
-  ASSERT_TRUE(waitUntilMapped(running.pid, path));
-  kill(running.pid, SIGBUS);
-  const ProcessResult r = finishProcess(running);
-  EXPECT_EQ(r.signal, SIGBUS);
 }
 
 }  // namespace
