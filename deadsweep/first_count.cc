@@ -191,30 +191,44 @@ void SweepState::countAndPlace(std::string_view part, std::size_t offset, long l
 
 // Each candidate's name is entered while its bytes are at hand, in batches
 // like the tokens: the slots of a batch's names are asked for before any is
-// looked at.
+// looked at. A candidate whose name is the one before it (a var statement
+// repeated, a loop variable declared again in the next function) takes
+// that one's id with no hash and no look-up: the batch is entered in order,
+// so the one before has its id by then.
 void SweepState::enterCandidates(Kind kind, NameIndex& into, PagesAhead* ahead) {
   const std::string_view text = live.text;
   constexpr std::size_t kBatch = 32;
   struct Pending {
     Candidate candidate;
     NameTable::Hashed hashed;
+    bool asBefore;  // the same name as the candidate before it
   };
   Pending batch[kBatch];
   std::size_t n = 0;
+  std::uint32_t id = NameTable::kMissing;  // the last candidate's name
+  std::string_view before;                 // and its bytes
   const auto flush = [&] {
     for (std::size_t i = 0; i < n; ++i) {
       const Candidate& c = batch[i].candidate;
-      bool added = false;
-      const std::uint32_t id =
-          into.intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
+      if (!batch[i].asBefore) {
+        bool added = false;
+        id = into.intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
+      }
       addCandidate(kind, c.begin, CandidateState::of(kind, id, c.declaration, c.token), into, true);
     }
     n = 0;
     if (ahead != nullptr) ahead->reached(into.size());
   };
   forEachCandidate(text, prefixOf(kind), [&](const Candidate& c) {
-    batch[n] = {c, NameTable::hashOf(text.substr(c.nameBegin, c.nameEnd - c.nameBegin))};
-    into.ids.prefetch(batch[n].hashed);
+    const std::string_view name = text.substr(c.nameBegin, c.nameEnd - c.nameBegin);
+    Pending& p = batch[n];
+    p.candidate = c;
+    p.asBefore = name == before;
+    if (!p.asBefore) {
+      p.hashed = NameTable::hashOf(name);
+      into.ids.prefetch(p.hashed);
+      before = name;
+    }
     if (++n == kBatch) flush();
   });
   flush();
