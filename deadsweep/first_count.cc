@@ -86,6 +86,15 @@ void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
   }
 }
 
+// Whether two names hold the same bytes. A file of distinct names makes
+// this test at every candidate and finds them different, mostly by their
+// length or their last byte (generated names are numbered at their end):
+// those are looked at before the bytes are compared.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return a.empty() || (a.back() == b.back() && a == b);
+}
+
 }  // namespace
 
 SweepState::SweepState(LiveText& text) : SweepState(text, expectedNames(text.text)) {}
@@ -191,10 +200,11 @@ void SweepState::countAndPlace(std::string_view part, std::size_t offset, long l
 
 // Each candidate's name is entered while its bytes are at hand, in batches
 // like the tokens: the slots of a batch's names are asked for before any is
-// looked at. A candidate whose name is the one before it (a var statement
-// repeated, a loop variable declared again in the next function) takes
-// that one's id with no hash and no look-up: the batch is entered in order,
-// so the one before has its id by then.
+// looked at. A var candidate whose name is the one before it (a var
+// statement repeated, a loop variable declared again in the next function)
+// takes that one's id with no hash and no look-up: the batch is entered in
+// order, so the one before has its id by then. Function names seldom
+// repeat so, and are not compared.
 void SweepState::enterCandidates(Kind kind, NameIndex& into, PagesAhead* ahead) {
   const std::string_view text = live.text;
   constexpr std::size_t kBatch = 32;
@@ -205,33 +215,46 @@ void SweepState::enterCandidates(Kind kind, NameIndex& into, PagesAhead* ahead) 
   };
   Pending batch[kBatch];
   std::size_t n = 0;
-  std::uint32_t id = NameTable::kMissing;  // the last candidate's name
-  std::string_view before;                 // and its bytes
-  const auto flush = [&] {
+  std::uint32_t last = NameTable::kMissing;  // the id of the last candidate's name
+  std::string_view before;                   // and its bytes
+  const auto flush = [&](auto compared) {
+    std::uint32_t id = last;
     for (std::size_t i = 0; i < n; ++i) {
       const Candidate& c = batch[i].candidate;
-      if (!batch[i].asBefore) {
+      if (!decltype(compared)::value || !batch[i].asBefore) {
         bool added = false;
         id = into.intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
       }
       addCandidate(kind, c.begin, CandidateState::of(kind, id, c.declaration, c.token), into, true);
     }
+    last = id;
     n = 0;
     if (ahead != nullptr) ahead->reached(into.size());
   };
-  forEachCandidate(text, prefixOf(kind), [&](const Candidate& c) {
-    const std::string_view name = text.substr(c.nameBegin, c.nameEnd - c.nameBegin);
-    Pending& p = batch[n];
-    p.candidate = c;
-    p.asBefore = name == before;
-    if (!p.asBefore) {
+  const auto enter = [&](auto compared) {
+    forEachCandidate(text, prefixOf(kind), [&](const Candidate& c) {
+      const std::string_view name = text.substr(c.nameBegin, c.nameEnd - c.nameBegin);
+      Pending& p = batch[n];
+      p.candidate = c;
+      if constexpr (decltype(compared)::value) {
+        p.asBefore = sameName(name, before);
+        if (p.asBefore) {
+          if (++n == kBatch) flush(compared);
+          return;
+        }
+        before = name;
+      }
       p.hashed = NameTable::hashOf(name);
       into.ids.prefetch(p.hashed);
-      before = name;
-    }
-    if (++n == kBatch) flush();
-  });
-  flush();
+      if (++n == kBatch) flush(compared);
+    });
+    flush(compared);
+  };
+  if (kind == Kind::vars) {
+    enter(std::true_type{});
+  } else {
+    enter(std::false_type{});
+  }
   candidates.finishFirstScan(kind);
 }
 
