@@ -603,6 +603,11 @@ TEST_F(WriteBackFault, ACutTextGetsEveryOverwrittenByteBackAfterAFailure) {
       {Call::close, 2, EIO},
       {Call::fstat, 3, EIO},
       {Call::ftruncate, 1, EIO, true},  // a cut that fails having cut
+      // A write that cannot read its bytes, with the file still whole: a
+      // page of the mapping unreadable for another reason than a cut (an
+      // I/O error on the disk), which leaves the write-back undoable.
+      {Call::write, 1, EFAULT},
+      {Call::write, 3, EFAULT},
   };
   for (const std::string& large : originals) {
     writeFile(path, large);
