@@ -681,6 +681,13 @@ int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize
   return 0;
 }
 
+// True when the file open as `fd` is `size` bytes long; false also when
+// fstat cannot say.
+bool hasLength(int fd, std::size_t size) {
+  struct stat now {};
+  return ::fstat(fd, &now) == 0 && static_cast<std::size_t>(now.st_size) == size;
+}
+
 // Raised when another program cut the file while this run wrote it back
 // over its mapping. No restore: the bytes the other program cut are known to
 // nobody, and putting back the rest would only mix the two once more.
@@ -862,9 +869,12 @@ void writeCutText(const std::string& path, std::span<const std::string_view> pie
     error = plan.writeOut([&](std::string_view stretch) { return gather.add(stretch); });
     if (error == 0) error = gather.flush();
   }
-  // Only a page of the mapping that went missing from the file makes a
-  // write fail to read its bytes.
-  cutMeanwhile = error == EFAULT;
+  // A write fails to read its bytes from the mapping when a page of it
+  // went missing from the file, which another program then cut short of
+  // the original's length. A page that could not be read for another reason
+  // (an I/O error on the disk) leaves the file as long as it was, and the
+  // write-back is undone as after any failed write.
+  cutMeanwhile = error == EFAULT && !hasLength(target.fd, original.size());
   if (!cutMeanwhile && error == 0 && plan.size < original.size())
     error = closeThenCut(target, plan.size, original.size(), progress, kept, cutMeanwhile);
   if (cutMeanwhile) failCutWhileWritten(path, target.fd);
