@@ -664,13 +664,13 @@ int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize
     target.fd = duplicate;
     if (!closed) return closeError;
   }
-  progress.touched = true;
   struct stat before {};
   if (::fstat(target.fd, &before) != 0) return errno;
   if (static_cast<std::size_t>(before.st_size) != originalSize) {
     cutMeanwhile = true;
     return 0;
   }
+  progress.touched = true;
   if (const int error = truncateTo(target.fd, size)) {
     // A cut that failed may still have shortened the file.
     struct stat now {};
@@ -690,9 +690,17 @@ bool hasLength(int fd, std::size_t size) {
 
 // Raised when another program cut the file while this run wrote it back
 // over its mapping. No restore: the bytes the other program cut are known to
-// nobody, and putting back the rest would only mix the two once more.
-[[noreturn]] void failCutWhileWritten(const std::string& path, int fd) {
+// nobody, and putting back the rest would only mix the two once more. A run
+// that met the cut before it changed a byte left the file to that program.
+[[noreturn]] void failCutWhileWritten(const std::string& path, int fd, const Progress& progress) {
   ::close(fd);
+  if (!progress.touched) {
+    throw Failure(
+        FailureKind::fileError,
+        "'" + path +
+            "' was cut short by another program while this run wrote it back; nothing was "
+            "written to it; it was left as that program left it: run again once that program is done");
+  }
   throw Failure(FailureKind::fileError,
                 "'" + path +
                     "' was cut short by another program while this run wrote it back; the file may be "
@@ -841,7 +849,7 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
                                    original.view(), scratch.data(), progress, kept, cutMeanwhile);
   if (!cutMeanwhile && error == 0 && text.size() < original.size())
     error = closeThenCut(target, text.size(), original.size(), progress, kept, cutMeanwhile);
-  if (cutMeanwhile) failCutWhileWritten(path, target.fd);
+  if (cutMeanwhile) failCutWhileWritten(path, target.fd, progress);
   finishWriteBack(path, target, error, progress, kept, file, signals);
 }
 
@@ -877,7 +885,7 @@ void writeCutText(const std::string& path, std::span<const std::string_view> pie
   cutMeanwhile = error == EFAULT && !hasLength(target.fd, original.size());
   if (!cutMeanwhile && error == 0 && plan.size < original.size())
     error = closeThenCut(target, plan.size, original.size(), progress, kept, cutMeanwhile);
-  if (cutMeanwhile) failCutWhileWritten(path, target.fd);
+  if (cutMeanwhile) failCutWhileWritten(path, target.fd, progress);
   finishWriteBack(path, target, error, progress, kept, file, signals);
 }
 
