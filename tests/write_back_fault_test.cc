@@ -557,6 +557,13 @@ const CutShape cutShapes[] = {
        cuts.push_back({at, size - (std::size_t{300} << 10) - at});
        return cuts;
      }},
+    {"a long piece from right at the new end, written to end in the page it begins in",
+     [](std::size_t size) {
+       // Source and destination of one write share a page of the file,
+       // never a byte: the kernel copies from the page it writes into.
+       const std::size_t first = 10 + size % 2;
+       return std::vector<Stretch>{{first, (size - first) / 2}};
+     }},
     {"nearly all cut: ten bytes, then a long piece from past the new end",
      [](std::size_t size) {
        return std::vector<Stretch>{{10, size - (std::size_t{300} << 10) - 10}};
