@@ -415,14 +415,17 @@ TEST_P(FileKeptWhole, AFileCutShortWhileMappedIsAFailureNotACrash) {
       EXPECT_EQ(r.status, 1);
       if (r.err.find("while this run wrote it back; the file may be damaged") != std::string::npos) continue;
       ++cutInTime;
-      // Cut while mapped, or seen by the checks after the read and before
-      // the write-back: each leaves the file to the other program.
+      // Cut while mapped, seen by the checks after the read and before the
+      // write-back, or met by the write-back before its first byte: each
+      // leaves the file to the other program.
       EXPECT_TRUE(r.err.find("was cut short by another program while it was being read; it was left as "
                              "that program left it") != std::string::npos ||
                   r.err.find("changed while it was being read, so another program is writing it; the file "
                              "was not changed") != std::string::npos ||
                   r.err.find("was changed or replaced by another program during the run") !=
-                      std::string::npos)
+                      std::string::npos ||
+                  r.err.find("while this run wrote it back; nothing was written to it; it was left as that "
+                             "program left it") != std::string::npos)
           << r.err;
       EXPECT_TRUE(readFile(path) == left) << "the file is not as the other program left it";
     }
