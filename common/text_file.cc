@@ -664,13 +664,13 @@ int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize
     target.fd = duplicate;
     if (!closed) return closeError;
   }
-  progress.touched = true;
   struct stat before {};
   if (::fstat(target.fd, &before) != 0) return errno;
   if (static_cast<std::size_t>(before.st_size) != originalSize) {
     cutMeanwhile = true;
     return 0;
   }
+  progress.touched = true;
   if (const int error = truncateTo(target.fd, size)) {
     // A cut that failed may still have shortened the file.
     struct stat now {};
@@ -681,11 +681,26 @@ int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize
   return 0;
 }
 
+// True when the file open as `fd` is `size` bytes long; false also when
+// fstat cannot say.
+bool hasLength(int fd, std::size_t size) {
+  struct stat now {};
+  return ::fstat(fd, &now) == 0 && static_cast<std::size_t>(now.st_size) == size;
+}
+
 // Raised when another program cut the file while this run wrote it back
 // over its mapping. No restore: the bytes the other program cut are known to
-// nobody, and putting back the rest would only mix the two once more.
-[[noreturn]] void failCutWhileWritten(const std::string& path, int fd) {
+// nobody, and putting back the rest would only mix the two once more. A run
+// that met the cut before it changed a byte left the file to that program.
+[[noreturn]] void failCutWhileWritten(const std::string& path, int fd, const Progress& progress) {
   ::close(fd);
+  if (!progress.touched) {
+    throw Failure(
+        FailureKind::fileError,
+        "'" + path +
+            "' was cut short by another program while this run wrote it back; nothing was "
+            "written to it; it was left as that program left it: run again once that program is done");
+  }
   throw Failure(FailureKind::fileError,
                 "'" + path +
                     "' was cut short by another program while this run wrote it back; the file may be "
@@ -834,7 +849,7 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
                                    original.view(), scratch.data(), progress, kept, cutMeanwhile);
   if (!cutMeanwhile && error == 0 && text.size() < original.size())
     error = closeThenCut(target, text.size(), original.size(), progress, kept, cutMeanwhile);
-  if (cutMeanwhile) failCutWhileWritten(path, target.fd);
+  if (cutMeanwhile) failCutWhileWritten(path, target.fd, progress);
   finishWriteBack(path, target, error, progress, kept, file, signals);
 }
 
@@ -862,12 +877,15 @@ void writeCutText(const std::string& path, std::span<const std::string_view> pie
     error = plan.writeOut([&](std::string_view stretch) { return gather.add(stretch); });
     if (error == 0) error = gather.flush();
   }
-  // Only a page of the mapping that went missing from the file makes a
-  // write fail to read its bytes.
-  cutMeanwhile = error == EFAULT;
+  // A write fails to read its bytes from the mapping when a page of it
+  // went missing from the file, which another program then cut short of
+  // the original's length. A page that could not be read for another reason
+  // (an I/O error on the disk) leaves the file as long as it was, and the
+  // write-back is undone as after any failed write.
+  cutMeanwhile = error == EFAULT && !hasLength(target.fd, original.size());
   if (!cutMeanwhile && error == 0 && plan.size < original.size())
     error = closeThenCut(target, plan.size, original.size(), progress, kept, cutMeanwhile);
-  if (cutMeanwhile) failCutWhileWritten(path, target.fd);
+  if (cutMeanwhile) failCutWhileWritten(path, target.fd, progress);
   finishWriteBack(path, target, error, progress, kept, file, signals);
 }
 

@@ -67,8 +67,9 @@ bool waitForWriteBack(const std::string& path) {
 }
 
 // True once the process has mapped `path`, as /proc/PID/maps shows: both
-// programs read a regular file through a mapping. False when it ends or a
-// few seconds pass first.
+// programs read a regular file through a mapping. False when it ends (a
+// process that has ended, not yet waited for, shows no mapping at all) or
+// a few seconds pass first.
 bool waitUntilMapped(int pid, const std::string& path) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -77,6 +78,7 @@ bool waitUntilMapped(int pid, const std::string& path) {
     std::stringstream lines;
     lines << maps.rdbuf();
     if (lines.str().find(path) != std::string::npos) return true;
+    if (lines.str().empty()) return false;
   }
   return false;
 }
@@ -403,29 +405,39 @@ TEST_P(FileKeptWhole, AFileCutShortWhileMappedIsAFailureNotACrash) {
   for (const std::string* text : {&kept, &cut}) {
     const std::string left = text->substr(0, text->size() / 3);
     int cutInTime = 0;
+    bool seenMapped = false;
     for (int trial = 0; trial < 40 && cutInTime < 3; ++trial) {
       writeFile(path, *text);
       const RunningProcess running = startProcess(program(), {path});
       const bool mapped = waitUntilMapped(running.pid, path);
       ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(left.size())), 0);
       const ProcessResult r = finishProcess(running);
-      ASSERT_TRUE(mapped) << "the run never mapped the file";
       ASSERT_EQ(r.signal, 0) << "ended by " << strsignal(r.signal);
+      if (!mapped) {
+        // It ended before its mapping was seen, so the cut came after it.
+        EXPECT_EQ(r.status, 0) << r.err;
+        continue;
+      }
+      seenMapped = true;
       if (r.status == 0) continue;  // the cut came after the write-back
       EXPECT_EQ(r.status, 1);
       if (r.err.find("while this run wrote it back; the file may be damaged") != std::string::npos) continue;
       ++cutInTime;
-      // Cut while mapped, or seen by the checks after the read and before
-      // the write-back: each leaves the file to the other program.
+      // Cut while mapped, seen by the checks after the read and before the
+      // write-back, or met by the write-back before its first byte: each
+      // leaves the file to the other program.
       EXPECT_TRUE(r.err.find("was cut short by another program while it was being read; it was left as "
                              "that program left it") != std::string::npos ||
                   r.err.find("changed while it was being read, so another program is writing it; the file "
                              "was not changed") != std::string::npos ||
                   r.err.find("was changed or replaced by another program during the run") !=
-                      std::string::npos)
+                      std::string::npos ||
+                  r.err.find("while this run wrote it back; nothing was written to it; it was left as that "
+                             "program left it") != std::string::npos)
           << r.err;
       EXPECT_TRUE(readFile(path) == left) << "the file is not as the other program left it";
     }
+    EXPECT_TRUE(seenMapped) << "the run never mapped the file";
     EXPECT_GT(cutInTime, 0) << "no cut landed before the write-back";
   }
 }

@@ -557,6 +557,13 @@ const CutShape cutShapes[] = {
        cuts.push_back({at, size - (std::size_t{300} << 10) - at});
        return cuts;
      }},
+    {"a long piece from right at the new end, written to end in the page it begins in",
+     [](std::size_t size) {
+       // Source and destination of one write share a page of the file,
+       // never a byte: the kernel copies from the page it writes into.
+       const std::size_t first = 10 + size % 2;
+       return std::vector<Stretch>{{first, (size - first) / 2}};
+     }},
     {"nearly all cut: ten bytes, then a long piece from past the new end",
      [](std::size_t size) {
        return std::vector<Stretch>{{10, size - (std::size_t{300} << 10) - 10}};
@@ -603,6 +610,11 @@ TEST_F(WriteBackFault, ACutTextGetsEveryOverwrittenByteBackAfterAFailure) {
       {Call::close, 2, EIO},
       {Call::fstat, 3, EIO},
       {Call::ftruncate, 1, EIO, true},  // a cut that fails having cut
+      // A write that cannot read its bytes, with the file still whole: a
+      // page of the mapping unreadable for another reason than a cut (an
+      // I/O error on the disk), which leaves the write-back undoable.
+      {Call::write, 1, EFAULT},
+      {Call::write, 3, EFAULT},
   };
   for (const std::string& large : originals) {
     writeFile(path, large);
@@ -697,7 +709,8 @@ TEST_F(WriteBackFault, AFileCutShortDuringTheWriteBackOfACutTextIsNeverSaidWritt
   // and the pieces from the bytes copied aside go in whole, but the file is
   // then shorter than the original before the cut to length: no run may
   // call that written, nor put its original back over the other program's
-  // cut.
+  // cut. A run that met the cut before its first byte went in says that
+  // it wrote nothing.
   static std::string target;
   target = path;
   const std::size_t chunk = std::size_t{256} * 1024;
@@ -705,13 +718,15 @@ TEST_F(WriteBackFault, AFileCutShortDuringTheWriteBackOfACutTextIsNeverSaidWritt
   struct Row {
     const char* name;
     std::vector<Stretch> cuts;
+    bool wroteFirst;  // the run wrote to the file before it met the cut
   };
   std::vector<Stretch> shortPieces = {{10, 4 * chunk}};
   for (std::size_t at = 4 * chunk + 20; at + 5 < large.size(); at += 8) shortPieces.push_back({at, 5});
   const Row rows[] = {
-      {"a long piece from past the new end", {{10, large.size() - 2 * chunk - 10}}},
-      {"short pieces from past the new end", shortPieces},
-      {"pieces from the bytes copied aside", {{3 * chunk, 100}, {4 * chunk, large.size() - 4 * chunk}}},
+      // Its first write is the long piece, which takes no byte.
+      {"a long piece from past the new end", {{10, large.size() - 2 * chunk - 10}}, false},
+      {"short pieces from past the new end", shortPieces, true},
+      {"pieces from the bytes copied aside", {{3 * chunk, 100}, {4 * chunk, large.size() - 4 * chunk}}, true},
   };
   for (const Row& row : rows) {
     writeFile(path, large);
@@ -725,13 +740,21 @@ TEST_F(WriteBackFault, AFileCutShortDuringTheWriteBackOfACutTextIsNeverSaidWritt
       };
       const Outcome outcome = cutBack(path, row.cuts, ReadMode::mapped);
       const bool damagedSaid = outcome.message.find("may be damaged") != std::string::npos;
-      _exit(!outcome.failed ? 0 : damagedSaid ? 3 : 4);
+      const bool leftSaid = outcome.message.find(
+                                "nothing was written to it; it was left as that program "
+                                "left it") != std::string::npos;
+      _exit(!outcome.failed ? 0 : damagedSaid ? 3 : leftSaid ? 5 : 4);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << row.name << ": the run ended by signal "
                                    << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
-    EXPECT_EQ(WEXITSTATUS(status), 3) << row.name << ": not said to be maybe damaged";
+    if (row.wroteFirst) {
+      EXPECT_EQ(WEXITSTATUS(status), 3) << row.name << ": not said to be maybe damaged";
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 5) << row.name << ": not said to be left as the other program left it";
+      EXPECT_TRUE(readFile(path) == large.substr(0, std::size_t{1} << 20)) << row.name;
+    }
   }
 }
 
