@@ -819,12 +819,25 @@ struct OverMapping {
 
 }  // namespace
 
+namespace {
+
+// The empty buffer that gathers small pieces, with room for kBuffer bytes
+// whose pages are already the process's: memory that is only reserved would
+// be taken at the first write, with signals held, where a memory limit could
+// end the run by the kernel's hand halfway through.
+std::string takenBuffer() {
+  std::string buffer(kBuffer, '\0');
+  buffer.clear();
+  return buffer;
+}
+
+}  // namespace
+
 void writeTextFile(const std::string& path, std::span<const std::string_view> pieces,
                    std::string_view original, const ReadFile& file, SignalHold& signals) {
   // Taken before the open, so that running out of memory cannot stop the
   // write-back halfway.
-  std::string buffer;
-  buffer.reserve(kBuffer);
+  std::string buffer = takenBuffer();
   const WriteTarget target = openForWriteBack(path, file, signals);
   Progress progress;
   const int error = overwrite(target.fd, target.regular, target.oldSize, original, pieces, buffer, progress);
@@ -862,8 +875,7 @@ void writeCutText(const std::string& path, std::span<const std::string_view> pie
   failIfCutWhileMapped(path);
   // Taken before the open, as above; the copies read the mapping, whose
   // guard still takes a page lost meanwhile.
-  std::string buffer;
-  buffer.reserve(kBuffer);
+  std::string buffer = takenBuffer();
   const OverMapping plan(pieces, original.view());
   failIfCutWhileMapped(path);
   WriteTarget target = openForWriteBack(path, file, signals);
