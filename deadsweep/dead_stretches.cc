@@ -113,7 +113,8 @@ void DeadStretches::eraseAfter(std::size_t block, std::size_t slot, std::size_t 
 // The stretches that touch or meet [start, end) are those right before
 // `after` that end at `start` or later: the first of them grows to hold them
 // all and the rest go.
-DeadStretches::const_iterator DeadStretches::cut(std::size_t start, std::size_t end, const_iterator after) {
+DeadStretches::const_iterator DeadStretches::cutAcross(std::size_t start, std::size_t end,
+                                                       const_iterator after) {
   const_iterator first = after;
   std::size_t merged = 0;
   std::size_t last = end;  // where the merged stretch ends

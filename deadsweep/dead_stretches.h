@@ -82,7 +82,33 @@ struct DeadStretches {
   // Marks [start, end) dead, where `after` is upper_bound(end): the
   // stretches it touches or meets merge with it. Returns the stretch that
   // holds it; every other iterator is then stale.
-  const_iterator cut(std::size_t start, std::size_t end, const_iterator after);
+  const_iterator cut(std::size_t start, std::size_t end, const_iterator after) {
+    // Most cuts grow the stretch right before `after` forwards, from within
+    // it (none before it then reaches them, since it would meet that one),
+    // or backwards, from before it where the one before that stays apart.
+    if (!blocks.empty() && after.at != blocks.front()->items.data()) {
+      const_iterator previous = after;
+      --previous;
+      // The stretch itself, which only an iterator of this owner points at.
+      auto& grown = const_cast<Stretch&>(*previous);
+      if (grown.second >= start) {
+        if (grown.first <= start) {
+          if (grown.second < end) grown.second = end;
+          return previous;
+        }
+        if (previous.at == previous.first
+                ? previous.block == 0 ||
+                      blocks[previous.block - 1]->items[blocks[previous.block - 1]->count - 1].second < start
+                : previous.at[-1].second < start) {
+          grown.first = start;
+          if (grown.second < end) grown.second = end;
+          if (previous.at == previous.first) heads[previous.block] = start;
+          return previous;
+        }
+      }
+    }
+    return cutAcross(start, end, after);
+  }
   const_iterator cut(std::size_t start, std::size_t end) { return cut(start, end, upper_bound(end)); }
 
  private:
@@ -98,6 +124,8 @@ struct DeadStretches {
   const_iterator blockBack(std::size_t block) const { return at(block, blocks[block]->count - 1); }
   std::size_t slotOf(const const_iterator& it) const { return static_cast<std::size_t>(it.at - it.first); }
   const_iterator insert(const_iterator where, Stretch stretch);
+  // A cut that does not just grow the stretch before `after`.
+  const_iterator cutAcross(std::size_t start, std::size_t end, const_iterator after);
   // Takes out the `n` stretches that follow (block, slot).
   void eraseAfter(std::size_t block, std::size_t slot, std::size_t n);
   void addBlock(std::size_t block);  // an empty block, put in at `block`

@@ -7,33 +7,36 @@ namespace sweep {
 // Steps from the finger: most look-ups step once, and a step is a pointer's.
 LiveText::Stretches::const_iterator LiveText::seek(std::size_t at) const {
   constexpr int kSteps = 8;  // beyond that, search the blocks
-  const auto search = [&] {
-    const auto it = dead.upper_bound(at);
-    setFinger(it);
-    return it;
-  };
-  if (!hasFinger) return search();
-  auto it = finger;
-  int steps = 0;
-  while (it != dead.end() && it->first <= at) {
-    if (++steps > kSteps) return search();
-    ++it;
+  if (hasFinger) {
+    auto it = finger;
+    if (at >= fingerTo) {  // forwards: `it` is a stretch that starts at or before `at`
+      std::size_t from = fingerTo;
+      for (int steps = 0; steps < kSteps; ++steps) {
+        ++it;
+        if (it == dead.end() || it->first > at) {
+          setFinger(it, from);
+          return it;
+        }
+        from = it->first;
+      }
+    } else {  // backwards: at < fingerFrom, so `it` is not the first
+      for (int steps = 0; steps < kSteps; ++steps) {
+        --it;
+        if (it == dead.begin()) {
+          setFinger(it, 0);
+          return it;
+        }
+        const std::size_t from = before(it)->first;
+        if (from <= at) {
+          setFinger(it, from);
+          return it;
+        }
+      }
+    }
   }
-  while (it != dead.begin()) {
-    const auto previous = before(it);
-    if (previous->first <= at) break;
-    if (++steps > kSteps) return search();
-    it = previous;
-  }
-  setFinger(it);
+  const auto it = dead.upper_bound(at);
+  setFinger(it, it != dead.begin() ? before(it)->first : 0);
   return it;
-}
-
-void LiveText::setFinger(Stretches::const_iterator it) const {
-  finger = it;
-  hasFinger = true;
-  fingerFrom = it != dead.begin() ? before(it)->first : 0;
-  fingerTo = it != dead.end() ? it->first : SIZE_MAX;
 }
 
 std::size_t LiveText::nextLive(std::size_t at) const {
@@ -45,14 +48,20 @@ std::size_t LiveText::nextLive(std::size_t at) const {
   return at;
 }
 
-// The stretches after the cut's end are found from the finger, which the
-// look-ups of the cut's seam left near it.
+// The first stretch after the cut's end is the finger's where that holds
+// it; else it is found from the cut's start, which the look-ups of the
+// cut's scan left the finger on, stepping over the stretches it swallows.
 void LiveText::cut(std::size_t start, std::size_t end) {
-  const auto grown = dead.cut(start, end, firstAfter(end));
+  auto past = finger;
+  if (!hasFinger || end < fingerFrom || end >= fingerTo) {
+    past = firstFrom(start);
+    while (past != dead.end() && past->first <= end) past = after(past);
+  }
+  const auto grown = dead.cut(start, end, past);
   // The finger on the stretch after the cut, where a walk that goes on
   // forwards looks next (the first declarations of bad names come mostly
   // in order); one that goes backwards steps back to the cut's own.
-  setFinger(after(grown));
+  setFinger(after(grown), grown->first);
 }
 
 std::size_t LiveText::currentOffset(std::size_t at) const {

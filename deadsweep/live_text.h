@@ -85,7 +85,14 @@ struct LiveText {
   mutable std::size_t fingerFrom = 0;
   mutable std::size_t fingerTo = 0;
   mutable bool hasFinger = false;
-  void setFinger(Stretches::const_iterator it) const;
+  // Puts the finger on `it`, where the stretch before it starts at `from`
+  // (0 where there is none).
+  void setFinger(Stretches::const_iterator it, std::size_t from) const {
+    finger = it;
+    hasFinger = true;
+    fingerFrom = from;
+    fingerTo = it != dead.end() ? it->first : SIZE_MAX;
+  }
   Stretches::const_iterator seek(std::size_t at) const;  // firstAfter, away from the finger
 };
 
