@@ -1,51 +1,42 @@
-// Dead stretches in an ordered map: a look-up is logarithmic in the number of
-// cuts, and walking live bytes costs one look-up per dead stretch crossed.
+// The live text's look-ups, which step from the last answer, and its cuts;
+// the stretches themselves are kept in blocks (dead_stretches).
 #include "deadsweep/live_text.h"
-
-#include <iterator>
 
 namespace sweep {
 
-// Steps from the finger, keeping the stretch before the one it stands at
-// where a step has passed it: most look-ups step once, and the step back
-// from the end of the tree, or to a stretch's neighbour, climbs it.
+// Steps from the finger: most look-ups step once, and a step is a pointer's.
 LiveText::Stretches::const_iterator LiveText::seek(std::size_t at) const {
-  constexpr int kSteps = 8;  // beyond that, descend the tree
-  const auto descend = [&] {
-    const auto it = dead.upper_bound(at);
-    setFinger(it);
-    return it;
-  };
-  if (!hasFinger) return descend();
-  auto it = finger;
-  auto previous = beforeFinger;  // the stretch before `it`, where `known`
-  bool known = hasBeforeFinger;
-  int steps = 0;
-  while (it != dead.end() && it->first <= at) {
-    if (++steps > kSteps) return descend();
-    previous = it;
-    known = true;
-    it = after(it);
+  constexpr int kSteps = 8;  // beyond that, search the blocks
+  if (hasFinger) {
+    auto it = finger;
+    if (at >= fingerTo) {  // forwards: `it` is a stretch that starts at or before `at`
+      std::size_t from = fingerTo;
+      for (int steps = 0; steps < kSteps; ++steps) {
+        ++it;
+        if (it == dead.end() || it->first > at) {
+          setFinger(it, from);
+          return it;
+        }
+        from = it->first;
+      }
+    } else {  // backwards: at < fingerFrom, so `it` is not the first
+      for (int steps = 0; steps < kSteps; ++steps) {
+        --it;
+        if (it == dead.begin()) {
+          setFinger(it, 0);
+          return it;
+        }
+        const std::size_t from = before(it)->first;
+        if (from <= at) {
+          setFinger(it, from);
+          return it;
+        }
+      }
+    }
   }
-  while (it != dead.begin()) {
-    if (!known) previous = std::prev(it);
-    known = true;
-    if (previous->first <= at) break;
-    if (++steps > kSteps) return descend();
-    it = previous;
-    known = false;
-  }
-  setFinger(it, known ? &previous : nullptr);
+  const auto it = dead.upper_bound(at);
+  setFinger(it, it != dead.begin() ? before(it)->first : 0);
   return it;
-}
-
-void LiveText::setFinger(Stretches::const_iterator it, const Stretches::const_iterator* before) const {
-  finger = it;
-  hasFinger = true;
-  hasBeforeFinger = it != dead.begin();
-  if (hasBeforeFinger) beforeFinger = before != nullptr ? *before : std::prev(it);
-  fingerFrom = hasBeforeFinger ? beforeFinger->first : 0;
-  fingerTo = it != dead.end() ? it->first : SIZE_MAX;
 }
 
 std::size_t LiveText::nextLive(std::size_t at) const {
@@ -57,39 +48,20 @@ std::size_t LiveText::nextLive(std::size_t at) const {
   return at;
 }
 
-// A cut that touches a stretch grows that stretch, and one that touches none
-// but the stretches after it takes over the first of them (its node, taken
-// out and put back with the cut's start, neither freed nor made anew), so
-// that the stretches stay few and disjoint however the cuts come.
+// The first stretch after the cut's end is the finger's where that holds
+// it; else it is found from the cut's start, which the look-ups of the
+// cut's scan left the finger on, stepping over the stretches it swallows.
 void LiveText::cut(std::size_t start, std::size_t end) {
-  const auto from = firstFrom(start);
-  const auto holder = from != dead.begin() ? before(from) : dead.end();
-  Stretches::iterator it = dead.erase(from, from);  // the same place, to change
-  Stretches::iterator grown;
-  if (holder != dead.end() && holder->second >= start) {
-    grown = dead.erase(holder, holder);
-  } else if (it != dead.end() && it->first <= end) {
-    // It starts after every stretch before it still, so it goes where it was.
-    const Stretches::iterator next = std::next(it);
-    Stretches::node_type node = dead.extract(it);
-    if (node.empty()) return;  // never: `it` is a stretch (said for the compiler's null check)
-    node.key() = start;
-    grown = dead.insert(next, std::move(node));
-  } else {
-    grown = dead.emplace_hint(it, start, end);
+  auto past = finger;
+  if (!hasFinger || end < fingerFrom || end >= fingerTo) {
+    past = firstFrom(start);
+    while (past != dead.end() && past->first <= end) past = after(past);
   }
-  if (grown->second < end) grown->second = end;
-  auto next = after(grown);
-  while (next != dead.end() && next->first <= grown->second) {
-    if (next->second > grown->second) grown->second = next->second;
-    next = dead.erase(next);
-  }
+  const auto grown = dead.cut(start, end, past);
   // The finger on the stretch after the cut, where a walk that goes on
   // forwards looks next (the first declarations of bad names come mostly
-  // in order); one that goes backwards steps back to the cut's own
-  // stretch, kept as the one before.
-  const Stretches::const_iterator made = grown;
-  setFinger(next, &made);
+  // in order); one that goes backwards steps back to the cut's own.
+  setFinger(after(grown), grown->first);
 }
 
 std::size_t LiveText::currentOffset(std::size_t at) const {
@@ -125,8 +97,10 @@ std::string joined(const std::vector<std::string_view>& pieces) {
 }
 
 void LiveText::appendCuts(RunLog& log) const {
-  for (auto it = dead.rbegin(); it != dead.rend(); ++it)
+  for (auto it = dead.end(); it != dead.begin();) {
+    --it;
     log.cuts.push_back({it->first, it->second - it->first});
+  }
 }
 
 LiveCursor::LiveCursor(const LiveText& l, std::size_t from) : live(&l), at(from) {

@@ -5,26 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <map>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/run_program.h"
 #include "deadsweep/byte_masks.h"
+#include "deadsweep/dead_stretches.h"
 
 namespace sweep {
 
 struct LiveText {
-  using Stretches = std::pmr::map<std::size_t, std::size_t>;
+  using Stretches = DeadStretches;
   std::string_view text;
-  // The stretches' nodes come from pools of their own size: a sweep can make
-  // a cut every few bytes, and a node from the general heap costs a third
-  // more.
-  std::pmr::unsynchronized_pool_resource nodes;
-  Stretches dead{&nodes};  // start -> end; disjoint, never adjacent
+  Stretches dead;  // disjoint, never adjacent
 
   explicit LiveText(std::string_view t) : text(t) {}
   // The look-up finger points into `dead`: a copy would point into another map.
@@ -35,24 +29,17 @@ struct LiveText {
   // The first dead stretch that starts after `at` (or at or after it).
   // The look-ups around one cut are near each other: each starts from the
   // answer of the last one and steps through a few stretches, where a
-  // descent of the tree would miss the cache at every level.
+  // search of the blocks' index would miss the cache at its first steps.
   Stretches::const_iterator firstAfter(std::size_t at) const {
     return hasFinger && fingerFrom <= at && at < fingerTo ? finger : seek(at);
   }
   Stretches::const_iterator firstFrom(std::size_t at) const {
     return at == 0 ? dead.begin() : firstAfter(at - 1);
   }
-  // The stretch after `it`, which is not the end. Cuts come mostly after
-  // all the others, and stepping past the last stretch would climb the
-  // whole tree to its root: that step is taken at once.
-  Stretches::const_iterator after(Stretches::const_iterator it) const {
-    return it == std::prev(dead.end()) ? dead.end() : std::next(it);
-  }
-  // The stretch before `it`, which is not the first. Asked mostly of the
-  // last look-up's answer, whose stretch before it is kept with it.
-  Stretches::const_iterator before(Stretches::const_iterator it) const {
-    return hasFinger && it == finger && hasBeforeFinger ? beforeFinger : std::prev(it);
-  }
+  // The stretch after `it`, which is not the end.
+  static Stretches::const_iterator after(Stretches::const_iterator it) { return ++it; }
+  // The stretch before `it`, which is not the first.
+  static Stretches::const_iterator before(Stretches::const_iterator it) { return --it; }
   // The first live position at or after `at`, or size().
   std::size_t nextLive(std::size_t at) const;
   // Marks [start, end) dead; dead stretches inside it merge with it.
@@ -89,19 +76,23 @@ struct LiveText {
   void appendCuts(RunLog& log) const;
 
  private:
-  // The answer of the last look-up, valid while `hasFinger`: a cut can take
-  // away the stretch it points at, and puts it on the stretch it makes.
+  // The answer of the last look-up, valid while `hasFinger`: a cut moves
+  // the stretches in their blocks, and puts it on the stretch after its own.
   // It is the answer for every position in [fingerFrom, fingerTo): the
   // look-ups of one cut mostly ask within that, and take it with two
-  // compares. The stretch before it is kept too, where there is one.
+  // compares.
   mutable Stretches::const_iterator finger;
-  mutable Stretches::const_iterator beforeFinger;
   mutable std::size_t fingerFrom = 0;
   mutable std::size_t fingerTo = 0;
   mutable bool hasFinger = false;
-  mutable bool hasBeforeFinger = false;
-  // Puts the finger on `it`, with the stretch before it where that is known.
-  void setFinger(Stretches::const_iterator it, const Stretches::const_iterator* before = nullptr) const;
+  // Puts the finger on `it`, where the stretch before it starts at `from`
+  // (0 where there is none).
+  void setFinger(Stretches::const_iterator it, std::size_t from) const {
+    finger = it;
+    hasFinger = true;
+    fingerFrom = from;
+    fingerTo = it != dead.end() ? it->first : SIZE_MAX;
+  }
   Stretches::const_iterator seek(std::size_t at) const;  // firstAfter, away from the finger
 };
 

@@ -86,5 +86,59 @@ TEST(LiveText, AgreesWithAFlagPerByte) {
   }
 }
 
+// Thousands of stretches, so that the look-ups step from the last answer
+// across the stretches' blocks, both ways, or search them afresh; checked
+// near each answer against the flags, whose whole text is too long to
+// compare after every cut.
+TEST(LiveText, LooksUpAcrossManyStretches) {
+  std::mt19937_64 rng(8);
+  const std::size_t size = 60000;
+  const std::string text(size, 'x');
+  LiveText live(text);
+  std::vector<bool> dead(size, false);
+  std::size_t place = 0;
+  for (int cuts = 0; cuts < 6000; ++cuts) {
+    // Runs of cuts forwards, then backwards, with jumps between.
+    if (cuts % 500 == 0) place = rng() % size;
+    const bool backwards = cuts % 1000 >= 500;
+    const std::size_t start = backwards ? (place > 10 ? place - 4 - rng() % 6 : rng() % size)
+                                        : std::min(size - 1, place + 2 + rng() % 6);
+    const std::size_t end = std::min(size, start + 1 + rng() % 3);
+    place = backwards ? start : end;
+    live.cut(start, end);
+    for (std::size_t i = start; i < end; ++i) dead[i] = true;
+    for (int q = 0; q < 6; ++q) {
+      // Near where the cuts are made, or anywhere.
+      const std::size_t near = place + rng() % 400;
+      const std::size_t at = q % 2 == 0 ? std::min(size, near >= 200 ? near - 200 : 0) : rng() % (size + 1);
+      std::size_t next = at;
+      while (next < size && dead[next]) ++next;
+      ASSERT_EQ(live.nextLive(at), next) << at;
+      const std::size_t to = std::min(size, at + rng() % 100);
+      std::vector<std::size_t> walked;
+      live.forEachLive(at, to, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) walked.push_back(i);
+      });
+      std::vector<std::size_t> expected;
+      for (std::size_t i = at; i < to; ++i) {
+        if (!dead[i]) expected.push_back(i);
+      }
+      ASSERT_EQ(walked, expected) << at << " " << to;
+      LiveCursor cursor(live, at);
+      for (int step = 0; step < 20 && !cursor.done(); ++step, cursor.advance()) {
+        ASSERT_FALSE(dead[cursor.position()]) << at;
+        if (step == 0) {
+          ASSERT_EQ(cursor.position(), next) << at;
+        }
+      }
+    }
+  }
+  std::string bytes;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!dead[i]) bytes += text[i];
+  }
+  ASSERT_EQ(live.liveBytes(), bytes);
+}
+
 }  // namespace
 }  // namespace sweep
