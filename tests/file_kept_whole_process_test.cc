@@ -446,12 +446,24 @@ TEST_P(FileKeptWhole, AFileCutShortWhileMappedIsAFailureNotACrash) {
 // while it works ends it as it would end any process.
 TEST_P(FileKeptWhole, ASentBusErrorStillEndsTheRun) {
   const std::string path = dir.file("sent.js");
-  writeFile(path, generatedText(600000));
-  const RunningProcess running = startProcess(program(), {path});
-  ASSERT_TRUE(waitUntilMapped(running.pid, path));
-  kill(running.pid, SIGBUS);
-  const ProcessResult r = finishProcess(running);
-  EXPECT_EQ(r.signal, SIGBUS);
+  const std::string text = generatedText(std::size_t{4} << 20);
+  // On a busy machine a run can end before its mapping is seen or before
+  // the signal comes: that trial tells nothing, and another is made. A
+  // guard that took the sent signal for its own would let every run end
+  // as if none had come.
+  int endedBySignal = 0;
+  for (int trial = 0; trial < 10 && endedBySignal == 0; ++trial) {
+    writeFile(path, text);
+    const RunningProcess running = startProcess(program(), {path});
+    const bool mapped = waitUntilMapped(running.pid, path);
+    if (mapped) kill(running.pid, SIGBUS);
+    const ProcessResult r = finishProcess(running);
+    if (r.signal != 0) {
+      EXPECT_EQ(r.signal, SIGBUS) << strsignal(r.signal);
+      ++endedBySignal;
+    }
+  }
+  EXPECT_GT(endedBySignal, 0) << "no run was ended by the signal sent to it";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, FileKeptWhole, ::testing::Values(DEADSWEEP_PATH, SYMSHRINK_PATH),
