@@ -78,7 +78,11 @@ bool waitUntilMapped(int pid, const std::string& path) {
     std::stringstream lines;
     lines << maps.rdbuf();
     if (lines.str().find(path) != std::string::npos) return true;
-    if (lines.str().empty()) return false;
+    // Ended (its maps read empty then, but so they can for a moment while
+    // it starts): the mapping can no longer be seen.
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (info.si_pid == pid) return false;
   }
   return false;
 }
@@ -413,11 +417,8 @@ TEST_P(FileKeptWhole, AFileCutShortWhileMappedIsAFailureNotACrash) {
       ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(left.size())), 0);
       const ProcessResult r = finishProcess(running);
       ASSERT_EQ(r.signal, 0) << "ended by " << strsignal(r.signal);
-      if (!mapped) {
-        // It ended before its mapping was seen, so the cut came after it.
-        EXPECT_EQ(r.status, 0) << r.err;
-        continue;
-      }
+      // Not seen mapped: it may have ended first, or been too quick to see.
+      if (!mapped) continue;
       seenMapped = true;
       if (r.status == 0) continue;  // the cut came after the write-back
       EXPECT_EQ(r.status, 1);
