@@ -640,6 +640,13 @@ int overwriteFromMapping(int fd, int readFd, std::size_t oldSize, char* text, st
   return 0;
 }
 
+// True when the file open as `fd` is `size` bytes long; false also when
+// fstat cannot say.
+bool hasLength(int fd, std::size_t size) {
+  struct stat now {};
+  return ::fstat(fd, &now) == 0 && static_cast<std::size_t>(now.st_size) == size;
+}
+
 // Cuts the file written through `target` to `size`, shorter than the
 // original's `originalSize`, once its writes are known to have reached it:
 // the descriptor that wrote them is closed first, through a duplicate that
@@ -673,19 +680,11 @@ int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize
   progress.touched = true;
   if (const int error = truncateTo(target.fd, size)) {
     // A cut that failed may still have shortened the file.
-    struct stat now {};
-    kept.tailCut = ::fstat(target.fd, &now) != 0 || static_cast<std::size_t>(now.st_size) != originalSize;
+    kept.tailCut = !hasLength(target.fd, originalSize);
     return error;
   }
   kept.tailCut = true;
   return 0;
-}
-
-// True when the file open as `fd` is `size` bytes long; false also when
-// fstat cannot say.
-bool hasLength(int fd, std::size_t size) {
-  struct stat now {};
-  return ::fstat(fd, &now) == 0 && static_cast<std::size_t>(now.st_size) == size;
 }
 
 // Raised when another program cut the file while this run wrote it back
