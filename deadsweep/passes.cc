@@ -30,7 +30,9 @@ namespace sweep {
 namespace {
 
 // The walks of the passes over one sweep: which name the next walk cuts at,
-// where its cut ends, and the report lines.
+// where its cut ends, and the report lines. A cut of a short declaration
+// costs a few hundred instructions in all, so each step looks a name's state
+// and counts up once and reads what it needs from them.
 struct Walks {
   SweepState& sweep;
   RunLog& log;
@@ -43,24 +45,39 @@ struct Walks {
 
   Walks(SweepState& s, RunLog& l) : sweep(s), log(l) {}
 
-  const NameState& state(std::uint32_t id) const { return std::as_const(sweep.names).state(pass, id); }
-  bool declared(std::uint32_t id) const { return !state(id).declarations.empty(); }
-  std::size_t firstDeclaration(std::uint32_t id) {
-    return sweep.candidates.firstDeclaration(sweep.names.state(pass, id), pass, id);
-  }
-
-  // Whether the walking pass cuts (or, for vars, fails) at this name.
-  bool bad(std::uint32_t id) const {
-    const NameCounts n = sweep.names.counts(id);
+  // Whether the walking pass cuts (or, for vars, fails) at a name of these counts.
+  bool bad(const NameCounts& n) const {
     const long long declaring = n.declaring[index(pass)];
     const long long uses = n.tokens - declaring;
     if (pass == Kind::functions) return declaring >= 2 || uses == 0;
     return n.failures > 0 || uses + n.effects == 0;
   }
 
+  // Enters `id` if it is declared as the walking pass's kind and bad.
   void pushIfBad(std::uint32_t id) {
-    if (declared(id) && bad(id)) heap.push({firstDeclaration(id), id});
+    const NameState& known = std::as_const(sweep.names).state(pass, id);
+    if (known.declarations.empty() || !bad(sweep.names.counts(id))) return;
+    // Declared as this kind, so `known` is the name's own state, not the
+    // empty one handed out for a name that has none; the look-up of its
+    // first declaration drops the positions that went.
+    auto& n = const_cast<NameState&>(known);
+    const std::size_t position = sweep.candidates.firstDeclaration(n, pass, id);
+    heap.push({position, id});
+    fresh = {position, id, &n, cuts};
   }
+  // The entry put in last, with its name's state. Taken out before the next
+  // cut, it is still what it was (the name bad, its first declaration
+  // there) and needs no second look: a walk that cuts one name after
+  // another, or one name over and over, takes it at nearly every cut.
+  struct Fresh {
+    std::size_t position = 0;
+    std::uint32_t id = NameTable::kMissing;
+    NameState* state = nullptr;
+    std::size_t cutsBefore = 0;  // `cuts` when it was put in
+  };
+  Fresh fresh;
+  std::size_t cuts = 0;  // made by the walks so far
+
   // The names whose verdict a cut may have changed.
   // A cut touches a name once per token and candidate of it in the window:
   // the same name comes many times in a row, and is looked at once.
@@ -73,16 +90,43 @@ struct Walks {
     sweep.touched.clear();
   }
 
-  // The bad name whose first declaration comes first, if there is one.
+  // The next walk's cut: the bad name whose first declaration comes first,
+  // where its first candidate stands, with that candidate's entry where the
+  // look-up found it (null where the name's one position needed none), and
+  // its counts.
+  struct Next {
+    std::uint32_t id;
+    std::size_t start;
+    const CandidateState* first;
+    NameCounts counts;
+  };
   // Its entry goes: the cut takes its first candidate, which lists the name
   // among those touched, so it comes back if it is still bad. Kept, the
   // entries of a walk that goes backwards (a chain of names each used only
   // by the next) would stay under every new one.
-  std::optional<std::uint32_t> nextBadName() {
+  std::optional<Next> nextCut() {
+    CandidateIndex::Blocks& blocks = sweep.candidates.of(pass);
     while (!heap.empty()) {
-      const auto [position, id] = heap.top();
+      const std::size_t position = heap.top().first;
+      const std::uint32_t id = heap.top().second;
       heap.pop();
-      if (declared(id) && bad(id) && firstDeclaration(id) == position) return id;
+      const NameCounts counts = sweep.names.counts(id);
+      const bool asPut = fresh.cutsBefore == cuts && fresh.id == id && fresh.position == position;
+      // Every queued name was declared as this kind when it was entered,
+      // and a name's state is never taken away: the look-up makes none.
+      NameState& n = asPut ? *fresh.state : sweep.names.state(pass, id);
+      if (!asPut && (n.declarations.empty() || !bad(counts) ||
+                     sweep.candidates.firstDeclaration(n, pass, id) != position)) {
+        continue;
+      }
+      const CandidateState* first = nullptr;
+      const std::size_t start = n.candidates.front([&](std::size_t p) {
+        const CandidateState* c = blocks.find(p);
+        if (c == nullptr || c->name != id) return false;
+        first = c;
+        return true;
+      });
+      return Next{id, start, first, counts};
     }
     return std::nullopt;
   }
@@ -100,20 +144,27 @@ struct Walks {
   // A var name with a failing probe fails at its first declaring token
   // whose probe fails, before any cut.
   void failAtFirstFailingProbe(std::uint32_t id) {
-    for (const std::size_t position : sweep.candidates.allCandidates(state(id), Kind::vars, id)) {
+    const NameState& n = std::as_const(sweep.names).state(Kind::vars, id);
+    for (const std::size_t position : sweep.candidates.allCandidates(n, Kind::vars, id)) {
       const CandidateState* c = sweep.candidates.of(Kind::vars).find(position);
       if (c != nullptr && c->probe() == Probe::fails) failAt(position);
     }
   }
 
-  // The cut for the name `id`: from its first candidate through the end
-  // its pass's scan finds.
-  std::pair<std::size_t, std::size_t> cutExtent(std::uint32_t id) {
-    const std::size_t s = sweep.candidates.firstCandidate(sweep.names.state(pass, id), pass, id);
-    const LiveCursor from(sweep.live, s);
-    const std::size_t e =
-        pass == Kind::functions ? braceScanEnd(from) : statementScanEnd(from, [&] { failAt(s); });
-    return {s, e};
+  // The cut's end, from the candidate at `s` on (a live byte).
+  std::size_t cutEnd(std::size_t s, const CandidateState* first) {
+    if (pass == Kind::vars) {
+      if (first == nullptr) first = sweep.candidates.of(Kind::vars).find(s);
+      // A declaring token's probe walked the same bytes as the statement
+      // scan, from the same fresh quotes (keyword, blank and name hold no
+      // byte either stops at), and is kept up to date at every cut: where
+      // it met a semicolon first, or the end, the scan stops there too.
+      if (first != nullptr && first->token() && first->probe() == Probe::noEffect) {
+        return endAfterLiveStop(sweep.live, sweep.probes.decidedAt(s, *first));
+      }
+      return statementScanEnd(LiveCursor(sweep.live, s), [&] { failAt(s); });
+    }
+    return liveBraceScanEnd(sweep.live, s);
   }
 
   // One pass of `kind`: walk after walk until a walk finds nothing to cut.
@@ -126,17 +177,18 @@ struct Walks {
     for (std::uint32_t id = 0; id < sweep.names.size(); ++id) pushIfBad(id);
     sweep.touched.clear();
     bool cutSome = false;
-    while (const std::optional<std::uint32_t> id = nextBadName()) {
-      walking = *id;
-      if (kind == Kind::vars && sweep.names.counts(*id).failures > 0) failAtFirstFailingProbe(*id);
-      if (kind == Kind::functions && sweep.names.counts(*id).declaring[index(kind)] >= 2) {
-        lines.add(*id, kind, CutReport::Line::multipleDefinitions);
+    while (const std::optional<Next> next = nextCut()) {
+      walking = next->id;
+      if (kind == Kind::vars && next->counts.failures > 0) failAtFirstFailingProbe(next->id);
+      if (kind == Kind::functions && next->counts.declaring[index(kind)] >= 2) {
+        lines.add(next->id, kind, CutReport::Line::multipleDefinitions);
       }
-      const auto [s, e] = cutExtent(*id);
-      sweep.cut(s, e);
+      const std::size_t s = next->start;
+      sweep.cut(s, cutEnd(s, next->first));
+      ++cuts;
       requeueTouched();
       cutSome = true;
-      lines.add(*id, kind, CutReport::Line::garbage);
+      lines.add(next->id, kind, CutReport::Line::garbage);
     }
     return cutSome;
   }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -124,6 +125,79 @@ std::size_t braceScanEnd(Cursor c) {
     if (opened && depth == 0) return endAfterStop(c);
   }
   return c.position();
+}
+
+// The brace scan from `from` over the plain bytes of `text` before `to`:
+// the byte it stops at, or `to` when it reaches `to` first. Most functions
+// a walk cuts lie in one run of live bytes, which this reads with no cursor.
+inline std::size_t braceScanStop(std::string_view text, std::size_t from, std::size_t to) {
+  static constexpr auto kStops = withBackslash(kBraceScanStops);
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  QuoteTracker quotes;
+  bool opened = false;
+  long long depth = 0;
+  bool passFirst = false;  // the first byte of the next block is escaped
+  for (std::size_t block = from; block < to; block += 64) {
+    std::uint64_t bits = anyByteBitsAt(bytes, text.size(), block, kStops);
+    if (to - block < 64) bits &= (std::uint64_t{1} << (to - block)) - 1;
+    if (passFirst) bits &= ~std::uint64_t{1};
+    passFirst = false;
+    while (bits != 0) {
+      const auto k = static_cast<unsigned>(__builtin_ctzll(bits));
+      bits &= bits - 1;
+      const unsigned char b = bytes[block + k];
+      Visit next;
+      if (!outsideQuotes(quotes, b, next)) {
+        if (next == Visit::passNext) {
+          if (k == 63) {
+            passFirst = true;
+          } else {
+            bits &= ~(std::uint64_t{1} << (k + 1));
+          }
+        }
+        continue;
+      }
+      if (b == kOpeningBrace) {
+        opened = true;
+        ++depth;
+      } else if (b == kClosingBrace) {
+        --depth;
+      }
+      if (opened && depth == 0) return block + k;
+    }
+  }
+  return to;
+}
+
+// What endAfterStop() gives over a live text for a scan that stopped at the
+// live byte `stop`, or the text's size for one that ran to the end: the
+// first live position after it, or after the line feed there.
+inline std::size_t endAfterLiveStop(const LiveText& live, std::size_t stop) {
+  if (stop >= live.size()) return live.size();
+  auto next = live.firstAfter(stop);  // stretches are never adjacent: one skip at most
+  const auto liveFrom = [&](std::size_t at) {
+    if (next != live.dead.end() && at == next->first) {
+      at = next->second;
+      next = LiveText::after(next);
+    }
+    return at;
+  };
+  std::size_t e = liveFrom(stop + 1);
+  if (e < live.size() && static_cast<unsigned char>(live.text[e]) == kLineFeed) e = liveFrom(e + 1);
+  return e;
+}
+
+// braceScanEnd(LiveCursor(live, from)) for a live byte `from`: read as
+// plain bytes up to the next dead stretch where it stops before that.
+inline std::size_t liveBraceScanEnd(const LiveText& live, std::size_t from) {
+  const auto next = live.firstAfter(from);
+  if (next != live.dead.begin() && from < LiveText::before(next)->second) {
+    return braceScanEnd(LiveCursor(live, from));  // `from` is dead after all
+  }
+  const std::size_t gap = next != live.dead.end() ? next->first : live.size();
+  const std::size_t stop = braceScanStop(live.text, from, gap);
+  if (stop < gap) return endAfterLiveStop(live, stop);
+  return braceScanEnd(LiveCursor(live, from));
 }
 
 // From the cursor on: one past the first semicolon outside quotes, or the

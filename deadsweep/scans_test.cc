@@ -2,6 +2,8 @@
 // and ends, and what the side-effect probe says; and the scans over a live
 // text (the brace scan visits only the bytes it stops at, the statement scan
 // jumps to them), against the same scans walking its live bytes one by one.
+#include "deadsweep/scans.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -67,6 +69,29 @@ TEST(FunctionRemovalEnd, BracesOutsideQuotes) {
       {"function f() { // it's\n } ' }\nrest", 30},  // apostrophe in a comment
   };
   for (const Row& r : rows) EXPECT_EQ(functionRemovalEnd(r.text, 0), r.end) << r.text;
+}
+
+// The brace scan over plain bytes up to a bound: where it stops, or the
+// bound; a backslash inside quotes escapes the byte after it also where
+// that byte begins the next 64 the scan classifies.
+TEST(FunctionRemovalEnd, BraceScanStopsBeforeABound) {
+  struct Row {
+    std::string text;
+    std::size_t to;
+    std::size_t stop;
+  };
+  const std::string escapedAt63 = "{'" + std::string(61, 'x') + "\\'}'}";  // the backslash at 63
+  const std::string longBody = "{" + std::string(200, ' ') + "}";
+  const Row rows[] = {
+      {"function f() { return 1; }\n", 27, 25},
+      {"function f() { return 1; }", 20, 20},  // the bound comes first
+      {"f { '}' }", 9, 8},
+      {"f } {", 5, 4},
+      {escapedAt63, escapedAt63.size(), escapedAt63.size() - 1},
+      {longBody, longBody.size(), longBody.size() - 1},
+      {longBody, 100, 100},
+  };
+  for (const Row& r : rows) EXPECT_EQ(braceScanStop(r.text, 0, r.to), r.stop) << r.text;
 }
 
 TEST(StatementRemovalEnd, SemicolonOutsideQuotes) {
@@ -142,6 +167,13 @@ TEST(ScansOverLiveText, AgreeWithTheScansOverItsLiveBytes) {
         ASSERT_EQ(braceScanEnd(LiveCursor(live, positions[from])),
                   inText(braceScanEnd(ViewCursor{bytes, from})))
             << "from " << from << " in " << bytes;
+        ASSERT_EQ(liveBraceScanEnd(live, positions[from]), inText(braceScanEnd(ViewCursor{bytes, from})))
+            << "from " << from << " in " << bytes;
+        // A scan that stopped at this live byte, or ran to the end.
+        ViewCursor stopped{bytes, from};
+        ASSERT_EQ(endAfterLiveStop(live, positions[from]), inText(endAfterStop(stopped)))
+            << "from " << from << " in " << bytes;
+        ASSERT_EQ(endAfterLiveStop(live, text.size()), text.size());
         std::vector<std::size_t> feeds;
         std::vector<std::size_t> modelFeeds;
         const std::size_t end =
