@@ -55,8 +55,11 @@ struct Walks {
 
   // Enters `id` if it is declared as the walking pass's kind and bad.
   void pushIfBad(std::uint32_t id) {
+    // The counts first: they lie in one table by id, where a pass's start
+    // reads them in order, and most names are not bad.
+    if (!bad(sweep.names.counts(id))) return;
     const NameState& known = std::as_const(sweep.names).state(pass, id);
-    if (known.declarations.empty() || !bad(sweep.names.counts(id))) return;
+    if (known.declarations.empty()) return;
     // Declared as this kind, so `known` is the name's own state, not the
     // empty one handed out for a name that has none; the look-up of its
     // first declaration drops the positions that went.
@@ -107,9 +110,7 @@ struct Walks {
   std::optional<Next> nextCut() {
     CandidateIndex::Blocks& blocks = sweep.candidates.of(pass);
     while (!heap.empty()) {
-      const std::size_t position = heap.top().first;
-      const std::uint32_t id = heap.top().second;
-      heap.pop();
+      const auto [position, id] = heap.popSmallest();
       const NameCounts counts = sweep.names.counts(id);
       const bool asPut = fresh.cutsBefore == cuts && fresh.id == id && fresh.position == position;
       // Every queued name was declared as this kind when it was entered,
@@ -120,13 +121,14 @@ struct Walks {
         continue;
       }
       const CandidateState* first = nullptr;
+      const std::uint32_t name = id;  // a binding a lambda can take
       const std::size_t start = n.candidates.front([&](std::size_t p) {
         const CandidateState* c = blocks.find(p);
-        if (c == nullptr || c->name != id) return false;
+        if (c == nullptr || c->name != name) return false;
         first = c;
         return true;
       });
-      return Next{id, start, first, counts};
+      return Next{name, start, first, counts};
     }
     return std::nullopt;
   }

@@ -171,10 +171,12 @@ inline std::size_t braceScanStop(std::string_view text, std::size_t from, std::s
 
 // What endAfterStop() gives over a live text for a scan that stopped at the
 // live byte `stop`, or the text's size for one that ran to the end: the
-// first live position after it, or after the line feed there.
-inline std::size_t endAfterLiveStop(const LiveText& live, std::size_t stop) {
+// first live position after it, or after the line feed there. `next` is the
+// first dead stretch after `stop`, where the caller knows it.
+inline std::size_t endAfterLiveStop(const LiveText& live, std::size_t stop,
+                                    LiveText::Stretches::const_iterator next) {
   if (stop >= live.size()) return live.size();
-  auto next = live.firstAfter(stop);  // stretches are never adjacent: one skip at most
+  // Stretches are never adjacent: a live position is one skip at most away.
   const auto liveFrom = [&](std::size_t at) {
     if (next != live.dead.end() && at == next->first) {
       at = next->second;
@@ -186,6 +188,9 @@ inline std::size_t endAfterLiveStop(const LiveText& live, std::size_t stop) {
   if (e < live.size() && static_cast<unsigned char>(live.text[e]) == kLineFeed) e = liveFrom(e + 1);
   return e;
 }
+inline std::size_t endAfterLiveStop(const LiveText& live, std::size_t stop) {
+  return stop >= live.size() ? live.size() : endAfterLiveStop(live, stop, live.firstAfter(stop));
+}
 
 // braceScanEnd(LiveCursor(live, from)) for a live byte `from`: read as
 // plain bytes up to the next dead stretch where it stops before that.
@@ -196,7 +201,7 @@ inline std::size_t liveBraceScanEnd(const LiveText& live, std::size_t from) {
   }
   const std::size_t gap = next != live.dead.end() ? next->first : live.size();
   const std::size_t stop = braceScanStop(live.text, from, gap);
-  if (stop < gap) return endAfterLiveStop(live, stop);
+  if (stop < gap) return endAfterLiveStop(live, stop, next);
   return braceScanEnd(LiveCursor(live, from));
 }
 

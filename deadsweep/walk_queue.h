@@ -74,8 +74,18 @@ struct WalkQueue {
     const int from = smallest();
     return from == kHeap ? heap.front() : runs[from].entries[runs[from].head];
   }
-  void pop() {
+  void pop() { popFrom(smallest()); }
+  // top() and pop() in one, with one look for where the smallest is.
+  Entry popSmallest() {
     const int from = smallest();
+    const Entry e = from == kHeap ? heap.front() : runs[from].entries[runs[from].head];
+    popFrom(from);
+    return e;
+  }
+
+ private:
+  static constexpr int kHeap = 2;
+  void popFrom(int from) {
     if (from != kHeap) {
       runs[from].popFront();
       return;
@@ -83,9 +93,6 @@ struct WalkQueue {
     std::pop_heap(heap.begin(), heap.end(), std::greater<>());
     heap.pop_back();
   }
-
- private:
-  static constexpr int kHeap = 2;
   // Where the smallest entry is: a run's index, or kHeap.
   int smallest() const {
     int from = kHeap;

@@ -53,9 +53,10 @@ TEST(WalkQueue, GivesWhatAPriorityQueueGives) {
       }
       ASSERT_EQ(queue.empty(), model.empty());
     }
+    // Drained as the walk takes entries, top and pop in one.
     while (!model.empty()) {
       ASSERT_FALSE(queue.empty());
-      const Entry top = queue.top();
+      const Entry top = queue.popSmallest();
       ASSERT_EQ(top, popDistinct(model));
       while (!queue.empty() && queue.top() == top) queue.pop();
     }
