@@ -44,22 +44,38 @@ struct CutReport {
     lines.push_back({name, kind, line, 1});
   }
 
+  // Names up to this long are copied as a block of this size (writeTo).
+  static constexpr std::size_t kShortName = 32;
+
   // Appends the lines to `report`, with the names' bytes as the name table
   // holds them, and forgets them.
   void writeTo(ReportLines& report, const NameBytes& names) {
     static constexpr std::string_view kMultiple = "multiple definitions of ";
     static constexpr std::string_view kGarbage = " was garbage\n";
-    static constexpr std::string_view kEnd = "\n";
     // Lines are made in a batch of room and the batch appended whole: a
     // report of millions of short lines would otherwise take an append a
-    // line. A line too long for the room goes in its pieces.
+    // line. A line too long for the room goes in its pieces. The batch has
+    // kShortName bytes more than its room, for a name copied whole block.
     static constexpr std::size_t kRoom = std::size_t{16} * 1024;
     static constexpr std::size_t kLongest = 256;
-    std::string batch(kRoom, '\0');
+    std::string batch(kRoom + kShortName, '\0');
     std::size_t used = 0;
     const auto flush = [&] {
       report.append(std::string_view(batch.data(), used));
       used = 0;
+    };
+    // A name of the text (most are) with kShortName bytes of the text from
+    // its start is copied as one block of that size, with no call: a name
+    // is mostly a dozen bytes, and a call to copy it was a tenth of a cut.
+    const auto textFrom = reinterpret_cast<std::uintptr_t>(names.stable.data());
+    const std::uintptr_t textEnd = textFrom + names.stable.size();
+    const auto copyName = [&](char* to, std::string_view name) {
+      const auto from = reinterpret_cast<std::uintptr_t>(name.data());
+      if (name.size() <= kShortName && from >= textFrom && from + kShortName <= textEnd) {
+        std::memcpy(to, name.data(), kShortName);
+      } else {
+        std::memcpy(to, name.data(), name.size());
+      }
     };
     // Of millions of names, where the bytes of the names a few lines on
     // stand, and those bytes, are asked for ahead: they are far out of the
@@ -73,15 +89,18 @@ struct CutReport {
     for (const Entry& e : lines) {
       if (where != lines.end()) __builtin_prefetch(&names.where[(where++)->name]);
       if (bytes != lines.end()) __builtin_prefetch(names[(bytes++)->name].data());
-      const std::string_view pieces[] = {e.line == Line::multipleDefinitions ? kMultiple : std::string_view(),
-                                         prefixOf(e.kind), names[e.name],
-                                         e.line == Line::garbage ? kGarbage : kEnd};
-      std::size_t length = 0;
-      for (const std::string_view piece : pieces) length += piece.size();
+      const std::string_view name = names[e.name];
+      const bool multiple = e.line == Line::multipleDefinitions;
+      const std::string_view prefix = prefixOf(e.kind);
+      const std::size_t length =
+          (multiple ? kMultiple.size() : 0) + prefix.size() + name.size() + (multiple ? 1 : kGarbage.size());
       if (length > kLongest) {
         flush();
         for (std::uint16_t k = 0; k < e.times; ++k) {
-          for (const std::string_view piece : pieces) report.append(piece);
+          if (multiple) report.append(kMultiple);
+          report.append(prefix);
+          report.append(name);
+          report.append(multiple ? std::string_view("\n") : kGarbage);
         }
         continue;
       }
@@ -92,14 +111,14 @@ struct CutReport {
         std::memcpy(at, fixed.data(), fixed.size());
         at += fixed.size();
       };
-      if (e.line == Line::multipleDefinitions) put(kMultiple);
+      if (multiple) put(kMultiple);
       put(e.kind == Kind::functions ? prefixOf(Kind::functions) : prefixOf(Kind::vars));
-      std::memcpy(at, pieces[2].data(), pieces[2].size());
-      at += pieces[2].size();
-      if (e.line == Line::garbage) {
-        put(kGarbage);
+      copyName(at, name);
+      at += name.size();
+      if (multiple) {
+        *at = '\n';
       } else {
-        put(kEnd);
+        put(kGarbage);
       }
       used += length;
       // A line repeated is copied from the one just made; a flush leaves

@@ -42,6 +42,36 @@ TEST(CutReport, LinesShortAndLongWrittenInOrder) {
   EXPECT_TRUE(lines.lines.empty());
 }
 
+// Names that are views of the text, the short ones copied as a block that
+// reads on past them: a name at the text's very end, and one just far
+// enough from it, written as they are, as is one longer than the block.
+TEST(CutReport, NamesOfTheTextWrittenAsTheyAre) {
+  const std::string longer(CutReport::kShortName + 5, 'L');
+  const std::string text =
+      "function f1(){} var " + longer + " ;" + std::string(CutReport::kShortName, ' ') + "function end";
+  NameTable table(16, text);
+  const auto view = [&](std::size_t at, std::size_t length) {
+    return std::string_view(text).substr(at, length);
+  };
+  const std::uint32_t f1 = table.add(view(9, 2));
+  const std::uint32_t big = table.add(view(20, longer.size()));
+  const std::size_t endAt = text.size() - 3;
+  const std::uint32_t atEnd = table.add(view(endAt, 3));
+  const std::uint32_t fits = table.add(view(text.size() - CutReport::kShortName, 1));
+  CutReport lines;
+  lines.add(f1, Kind::functions, CutReport::Line::multipleDefinitions);
+  lines.add(atEnd, Kind::functions, CutReport::Line::garbage);
+  lines.add(big, Kind::vars, CutReport::Line::garbage);
+  lines.add(f1, Kind::functions, CutReport::Line::garbage);
+  lines.add(fits, Kind::vars, CutReport::Line::garbage);
+  lines.add(atEnd, Kind::vars, CutReport::Line::multipleDefinitions);
+  ReportLines report;
+  lines.writeTo(report, table.names);
+  EXPECT_EQ(report.str(), "multiple definitions of function f1\nfunction end was garbage\nvar " + longer +
+                              " was garbage\nfunction f1 was garbage\nvar   was garbage\n"
+                              "multiple definitions of var end\n");
+}
+
 // The same line many times in a row is kept as one entry with its count, up
 // to the most the count holds; each run is written out as that many lines,
 // and a line of another name, kind or wording between two runs keeps them

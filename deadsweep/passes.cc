@@ -64,9 +64,22 @@ struct Walks {
     // empty one handed out for a name that has none; the look-up of its
     // first declaration drops the positions that went.
     auto& n = const_cast<NameState&>(known);
-    const std::size_t position = sweep.candidates.firstDeclaration(n, pass, id);
+    const CandidateState* entry = nullptr;
+    const std::size_t position = firstDeclaration(n, id, entry);
     heap.push({position, id});
-    fresh = {position, id, &n, cuts};
+    fresh = {position, id, &n, entry, cuts};
+  }
+  // The first declaration of `id`, whose state `n` holds one, as the
+  // candidate index gives it, with its entry where the look-up found it
+  // (it needs none where the name has one position).
+  std::size_t firstDeclaration(NameState& n, std::uint32_t id, const CandidateState*& entry) {
+    CandidateIndex::Blocks& blocks = sweep.candidates.of(pass);
+    return n.declarations.front([&](std::size_t p) {
+      const CandidateState* c = blocks.find(p);
+      if (c == nullptr || c->name != id || !c->declaration()) return false;
+      entry = c;
+      return true;
+    });
   }
   // The entry put in last, with its name's state. Taken out before the next
   // cut, it is still what it was (the name bad, its first declaration
@@ -76,7 +89,8 @@ struct Walks {
     std::size_t position = 0;
     std::uint32_t id = NameTable::kMissing;
     NameState* state = nullptr;
-    std::size_t cutsBefore = 0;  // `cuts` when it was put in
+    const CandidateState* entry = nullptr;  // its first declaration's, where the look-up found it
+    std::size_t cutsBefore = 0;             // `cuts` when it was put in
   };
   Fresh fresh;
   std::size_t cuts = 0;  // made by the walks so far
@@ -110,25 +124,33 @@ struct Walks {
   std::optional<Next> nextCut() {
     CandidateIndex::Blocks& blocks = sweep.candidates.of(pass);
     while (!heap.empty()) {
-      const auto [position, id] = heap.popSmallest();
+      const WalkQueue::Entry entry = heap.popSmallest();
+      const std::size_t position = entry.first;
+      const std::uint32_t id = entry.second;
       const NameCounts counts = sweep.names.counts(id);
       const bool asPut = fresh.cutsBefore == cuts && fresh.id == id && fresh.position == position;
       // Every queued name was declared as this kind when it was entered,
       // and a name's state is never taken away: the look-up makes none.
       NameState& n = asPut ? *fresh.state : sweep.names.state(pass, id);
-      if (!asPut && (n.declarations.empty() || !bad(counts) ||
-                     sweep.candidates.firstDeclaration(n, pass, id) != position)) {
+      const CandidateState* declared = asPut ? fresh.entry : nullptr;  // the entry at `position`
+      if (!asPut &&
+          (n.declarations.empty() || !bad(counts) || firstDeclaration(n, id, declared) != position)) {
         continue;
       }
+      // A declaration is a candidate: where the first declaration's entry
+      // is known, the candidates' look-up takes it for that position.
       const CandidateState* first = nullptr;
-      const std::uint32_t name = id;  // a binding a lambda can take
       const std::size_t start = n.candidates.front([&](std::size_t p) {
+        if (declared != nullptr && p == position) {
+          first = declared;
+          return true;
+        }
         const CandidateState* c = blocks.find(p);
-        if (c == nullptr || c->name != name) return false;
+        if (c == nullptr || c->name != id) return false;
         first = c;
         return true;
       });
-      return Next{name, start, first, counts};
+      return Next{id, start, first, counts};
     }
     return std::nullopt;
   }
