@@ -41,7 +41,8 @@ struct Walks {
   // Bad names by first declaration; an entry whose name is no longer bad,
   // or whose first declaration has moved, is dropped when it comes up.
   WalkQueue heap;
-  std::uint32_t walking = 0;  // the name the walk cuts at
+  std::uint32_t walking = 0;          // the name the walk cuts at
+  NameState* walkingState = nullptr;  // its state of the walking pass's kind
 
   Walks(SweepState& s, RunLog& l) : sweep(s), log(l) {}
 
@@ -63,7 +64,11 @@ struct Walks {
     // Declared as this kind, so `known` is the name's own state, not the
     // empty one handed out for a name that has none; the look-up of its
     // first declaration drops the positions that went.
-    auto& n = const_cast<NameState&>(known);
+    push(const_cast<NameState&>(known), id);
+  }
+  // Enters `id`, a bad name with a declaration of the walking pass's kind,
+  // whose state is `n`.
+  void push(NameState& n, std::uint32_t id) {
     const CandidateState* entry = nullptr;
     const std::size_t position = firstDeclaration(n, id, entry);
     heap.push({position, id});
@@ -97,12 +102,22 @@ struct Walks {
 
   // The names whose verdict a cut may have changed.
   // A cut touches a name once per token and candidate of it in the window:
-  // the same name comes many times in a row, and is looked at once.
+  // the same name comes many times in a row, and is looked at once. The
+  // name the walk cut at comes for its token and again for its candidate,
+  // with other names between: it is looked at once, through the state the
+  // walk found it by (a cut takes no state away).
   void requeueTouched() {
     std::uint32_t last = NameTable::kMissing;
+    bool walkingSeen = false;
     for (const std::uint32_t id : sweep.touched) {
-      if (id != last) pushIfBad(id);
+      if (id == last) continue;
       last = id;
+      if (id != walking) {
+        pushIfBad(id);
+      } else if (!walkingSeen) {
+        walkingSeen = true;
+        if (!walkingState->declarations.empty() && bad(sweep.names.counts(id))) push(*walkingState, id);
+      }
     }
     sweep.touched.clear();
   }
@@ -113,6 +128,7 @@ struct Walks {
   // its counts.
   struct Next {
     std::uint32_t id;
+    NameState* state;
     std::size_t start;
     const CandidateState* first;
     NameCounts counts;
@@ -150,7 +166,7 @@ struct Walks {
         first = c;
         return true;
       });
-      return Next{id, start, first, counts};
+      return Next{id, &n, start, first, counts};
     }
     return std::nullopt;
   }
@@ -203,6 +219,7 @@ struct Walks {
     bool cutSome = false;
     while (const std::optional<Next> next = nextCut()) {
       walking = next->id;
+      walkingState = next->state;
       if (kind == Kind::vars && next->counts.failures > 0) failAtFirstFailingProbe(next->id);
       if (kind == Kind::functions && next->counts.declaring[index(kind)] >= 2) {
         lines.add(next->id, kind, CutReport::Line::multipleDefinitions);
