@@ -107,9 +107,10 @@ struct PositionBlocks {
   std::size_t pendingBlock = 0;
 
   static std::uint32_t lowOf(std::size_t position) { return static_cast<std::uint32_t>(position); }
-  // The entries of block `b` in [from, to), where `from` lies in it.
+  // The entries of block `b` in [from, to), where `from` lies in it; in the
+  // caller, where a cut's one or two entries cost less than a call.
   template <class F>
-  void eraseInBlock(std::size_t b, std::size_t from, std::size_t to, F& f) {
+  [[gnu::always_inline]] void eraseInBlock(std::size_t b, std::size_t from, std::size_t to, F& f) {
     Block& block = blocks[b];
     if (block.empty()) return;
     const auto first = lowerBound(block, from);

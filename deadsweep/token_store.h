@@ -133,9 +133,10 @@ struct TokenStore {
   }
 
  private:
-  // The tokens of `block` at offsets in [low, high).
+  // The tokens of `block` at offsets in [low, high); in the caller, where
+  // the quiet cut's few tokens cost less than a call.
   template <class F>
-  static void eraseInBlock(Block& block, std::uint32_t low, std::uint32_t high, F& f) {
+  [[gnu::always_inline]] static void eraseInBlock(Block& block, std::uint32_t low, std::uint32_t high, F& f) {
     if (block.empty()) return;
     const auto first = lowerBound(block, low);
     auto last = first;
