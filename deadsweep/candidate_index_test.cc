@@ -123,6 +123,25 @@ TEST(PositionBlocks, AgreesWithAnOrderedMap) {
       }
       expectSame(blocks, model, rng, size);
     }
+    // As a walk that goes backwards cuts: from one of the last few entries
+    // left in a block, over a few bytes, sometimes into the next block.
+    for (int step = 0; step < 40; ++step) {
+      const std::size_t blockEnd = ((rng() % size >> Blocks::kBlockBits) + 1) << Blocks::kBlockBits;
+      auto at = model.lower_bound(blockEnd);
+      for (std::size_t k = 1 + rng() % 8; k > 0 && at != model.begin(); --k) --at;
+      if (at == model.end()) continue;
+      const std::size_t from = at->first;
+      const std::size_t to = std::min(size, from + 1 + rng() % 40);
+      std::vector<std::pair<std::size_t, int>> seen;
+      blocks.eraseRange(from, to, [&](const Blocks::Entry& e) { seen.emplace_back(e.position, e.state); });
+      std::vector<std::pair<std::size_t, int>> expected;
+      for (auto it = model.lower_bound(from); it != model.end() && it->first < to;) {
+        expected.emplace_back(*it);
+        it = model.erase(it);
+      }
+      ASSERT_EQ(seen, expected) << from << " " << to;
+      expectSame(blocks, model, rng, size);
+    }
   }
 }
 

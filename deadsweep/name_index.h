@@ -184,12 +184,16 @@ struct NameIndex {
   }
 
   // The state of kind `kind` of the name `id`, made if it has none.
+  // Asked at every cut and walk step, mostly of the kind the name has: that
+  // is answered inline, the rest aside.
   NameState& state(Kind kind, std::uint32_t id) {
+    if ((kinds(id) & 3) == 1 + index(kind)) return states[id];
+    return otherState(kind, id);
+  }
+  [[gnu::noinline]] NameState& otherState(Kind kind, std::uint32_t id) {
     const std::uint64_t k = kinds(id);
-    const std::uint64_t mine = 1 + index(kind);
-    if ((k & 3) == mine) return states[id];
     if ((k & 3) == 0) {
-      setKinds(id, k | mine);
+      setKinds(id, k | (1 + index(kind)));
       return states[id];
     }
     if ((k >> 2) == 0) {

@@ -88,18 +88,18 @@ struct PositionBlocks {
   }
 
   // Calls f(entry) for the entries in [from, to), in order, then drops them.
+  // A cut of a short declaration lies in one block.
   template <class F>
   void eraseRange(std::size_t from, std::size_t to, F&& f) {
     if (from >= to) return;
-    for (std::size_t b = blockOf(from); b <= blockOf(to - 1) && b < blocks.size(); ++b) {
-      Block& block = blocks[b];
-      if (block.empty()) continue;
-      const auto first = lowerBound(block, std::max(from, b << kBlockBits));
-      auto last = first;
-      for (; last != block.end() && positionOf(b, *last) < to; ++last)
-        f(Entry{positionOf(b, *last), last->state});
-      block.erase(first, last);
+    const std::size_t firstBlock = blockOf(from);
+    const std::size_t lastBlock = std::min(blockOf(to - 1), blocks.size() - 1);
+    if (firstBlock == lastBlock) {
+      eraseInBlock(firstBlock, from, to, f);
+      return;
     }
+    for (std::size_t b = firstBlock; b <= lastBlock; ++b)
+      eraseInBlock(b, std::max(from, b << kBlockBits), to, f);
   }
 
  private:
@@ -107,17 +107,35 @@ struct PositionBlocks {
   std::size_t pendingBlock = 0;
 
   static std::uint32_t lowOf(std::size_t position) { return static_cast<std::uint32_t>(position); }
+  // The entries of block `b` in [from, to), where `from` lies in it; in the
+  // caller, where a cut's one or two entries cost less than a call.
+  template <class F>
+  [[gnu::always_inline]] void eraseInBlock(std::size_t b, std::size_t from, std::size_t to, F& f) {
+    Block& block = blocks[b];
+    if (block.empty()) return;
+    const auto first = lowerBound(block, from);
+    auto last = first;
+    for (; last != block.end() && positionOf(b, *last) < to; ++last)
+      f(Entry{positionOf(b, *last), last->state});
+    block.erase(first, last);
+  }
   // The first entry of `block` at or after `position`, which lies in it.
   // The walks cut mostly at the front of what is left of a block, or, going
-  // backwards, at its back: those are answered without a search, whose
-  // branches a dense sweep's cuts cannot predict.
+  // backwards, at its back, where the cut's own few entries are the last:
+  // those are answered by a step or two from that end without a search,
+  // whose branches a dense sweep's cuts cannot predict.
   static typename Block::iterator lowerBound(Block& block, std::size_t position) {
     const std::uint32_t low = lowOf(position);
     if (block.empty() || block[0].low >= low) return block.begin();
-    if (block[block.size() - 1].low < low) return block.end();
-    return std::lower_bound(block.begin() + 1, block.end(), low,
+    auto it = block.end();
+    for (int step = 0; step < kSteps; ++step) {
+      if ((it - 1)->low < low) return it;
+      --it;  // not the first: that one is below `low`
+    }
+    return std::lower_bound(block.begin() + 1, it, low,
                             [](const Stored& s, std::uint32_t l) { return s.low < l; });
   }
+  static constexpr int kSteps = 4;
 };
 
 }  // namespace sweep

@@ -11,8 +11,12 @@
 #include <cstdint>
 #include <iterator>
 
+#include "deadsweep/candidate_index.h"
 #include "deadsweep/character_rules.h"
+#include "deadsweep/name_index.h"
+#include "deadsweep/name_table.h"
 #include "deadsweep/sweep_state.h"
+#include "deadsweep/var_probes.h"
 
 namespace sweep {
 namespace {
@@ -47,14 +51,29 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   }
   if (before > 0 && !quietByte(live.text[before - 1])) return false;
 
+  // A name comes once in a row in `touched` however many of its tokens and
+  // candidates go: the walk looks at it once.
+  std::uint32_t lastTouched = NameTable::kMissing;
+  const auto touch = [&](std::uint32_t id) {
+    if (id != lastTouched) touched.push_back(id);
+    lastTouched = id;
+  };
   const auto takeOut = [&](std::size_t from, std::size_t to) {
     tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
       names.add(id, Counted::tokens, -1);
-      touched.push_back(id);
+      touch(id);
     });
     for (const Kind kind : kKinds) {
+      // What forgetCandidate does, for good, with no look-up of its kind.
       candidates.of(kind).eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
-        forgetCandidate({taken.position, taken.state, false}, true);
+        const CandidateState& c = taken.state;
+        CandidateIndex::forget(taken, names.state(kind, c.name), true);
+        if (c.token()) names.add(c.name, declaringOf(kind), -1);
+        if (kind == Kind::vars) {
+          VarProbes::addCounts(names, c.name, c.probe(), -1);
+          probes.dropped(taken.position, c);
+        }
+        touch(c.name);
       });
     }
   };

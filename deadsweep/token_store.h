@@ -93,21 +93,22 @@ struct TokenStore {
   };
 
   // Calls f(id) for the tokens that start in [from, to), in order, then
-  // drops them.
+  // drops them. A cut of a short declaration lies in one block.
   template <class F>
   void eraseRange(std::size_t from, std::size_t to, F&& f) {
     if (from >= to) return;
+    const std::size_t firstBlock = blockOf(from);
     const std::size_t lastBlock = std::min(blockOf(to - 1), blocks.size() - 1);
-    for (std::size_t b = blockOf(from); b <= lastBlock; ++b) {
-      Block& block = blocks[b];
-      if (block.empty()) continue;
+    if (firstBlock == lastBlock) {
+      eraseInBlock(blocks[firstBlock], static_cast<std::uint32_t>(from & kBlockMask),
+                   static_cast<std::uint32_t>(((to - 1) & kBlockMask) + 1), f);
+      return;
+    }
+    for (std::size_t b = firstBlock; b <= lastBlock; ++b) {
       const std::size_t base = b << kBlockBits;
       const auto low = static_cast<std::uint32_t>(std::max(from, base) - base);
-      const std::size_t high = std::min(to, base + kBlockMask + 1) - base;
-      auto first = lowerBound(block, low);
-      auto last = first;
-      for (; last != block.end() && offsetOf(*last) < high; ++last) f(idOf(*last));
-      block.erase(first, last);
+      const auto high = static_cast<std::uint32_t>(std::min(to, base + kBlockMask + 1) - base);
+      eraseInBlock(blocks[b], low, high, f);
     }
   }
 
@@ -132,14 +133,30 @@ struct TokenStore {
   }
 
  private:
+  // The tokens of `block` at offsets in [low, high); in the caller, where
+  // the quiet cut's few tokens cost less than a call.
+  template <class F>
+  [[gnu::always_inline]] static void eraseInBlock(Block& block, std::uint32_t low, std::uint32_t high, F& f) {
+    if (block.empty()) return;
+    const auto first = lowerBound(block, low);
+    auto last = first;
+    for (; last != block.end() && offsetOf(*last) < high; ++last) f(idOf(*last));
+    block.erase(first, last);
+  }
   // At either end without a search: the walks cut mostly at the front of
-  // what is left of a block, or, going backwards, at its back.
+  // what is left of a block, or, going backwards, at its back, where the
+  // cut's own few tokens are the last ones.
   static Block::iterator lowerBound(Block& block, std::uint32_t offset) {
     if (block.empty() || offsetOf(block[0]) >= offset) return block.begin();
-    if (offsetOf(block[block.size() - 1]) < offset) return block.end();
-    return std::lower_bound(block.begin() + 1, block.end(), offset,
+    auto it = block.end();
+    for (int step = 0; step < kSteps; ++step) {
+      if (offsetOf(*(it - 1)) < offset) return it;
+      --it;  // not the first: that one is below `offset`
+    }
+    return std::lower_bound(block.begin() + 1, it, offset,
                             [](Token t, std::uint32_t o) { return offsetOf(t) < o; });
   }
+  static constexpr int kSteps = 8;  // tokens are 4 bytes: 8 of them stand in half a cache line
 };
 
 }  // namespace sweep

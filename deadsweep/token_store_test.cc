@@ -71,6 +71,25 @@ TEST(TokenStore, AgreesWithAnOrderedMap) {
       }
       ASSERT_EQ(store.all(), asList(model)) << "round " << round << " step " << step;
     }
+    // As a walk that goes backwards cuts: from one of the last few tokens
+    // left in a block, over a few bytes, sometimes into the next block.
+    for (int step = 0; step < 40; ++step) {
+      const std::size_t blockEnd = ((rng() % size >> TokenStore::kBlockBits) + 1) << TokenStore::kBlockBits;
+      auto at = model.lower_bound(blockEnd);
+      for (std::size_t k = 1 + rng() % 12; k > 0 && at != model.begin(); --k) --at;
+      if (at == model.end()) continue;
+      const std::size_t from = at->first;
+      const std::size_t to = std::min(size, from + 1 + rng() % 40);
+      std::vector<std::uint32_t> seen;
+      store.eraseRange(from, to, [&](std::uint32_t id) { seen.push_back(id); });
+      std::vector<std::uint32_t> expected;
+      for (auto it = model.lower_bound(from); it != model.end() && it->first < to;) {
+        expected.push_back(it->second);
+        it = model.erase(it);
+      }
+      ASSERT_EQ(seen, expected) << from << " " << to;
+      ASSERT_EQ(store.all(), asList(model)) << "round " << round << " backwards step " << step;
+    }
   }
 }
 
