@@ -1,14 +1,19 @@
 // adviseHugePages over madvise(MADV_HUGEPAGE), populatePages over
 // madvise(MADV_POPULATE_WRITE), and memory mapped in whole aligned huge
-// pages.
+// pages, and a copy into fresh memory with a second thread making its pages.
 #include "common/huge_pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace sweep {
 
@@ -36,6 +41,40 @@ bool populatePages(const void* data, std::size_t size) {
   (void)size;
   return false;
 #endif
+}
+
+void copyIntoFreshPages(char* to, const char* from, std::size_t n) {
+  constexpr std::size_t kStep = std::size_t{1} << 21;
+  if (n < kCopyWithHelperFrom) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  // The bytes from the front that this thread has copied or is copying. The
+  // helper makes only pages past them: a page both touch at once is made
+  // once by the kernel, whichever asks first, and keeps the bytes copied.
+  std::atomic<std::size_t> claimed{0};
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      // Steps end on huge page boundaries of `to`, so each makes whole ones.
+      const auto base = reinterpret_cast<std::uintptr_t>(to);
+      for (std::size_t end = n; end > 0;) {
+        const std::size_t last = (base + end - 1) / kStep * kStep;
+        const std::size_t begin = last > base ? last - base : 0;
+        if (begin < claimed.load(std::memory_order_relaxed) + kStep) return;
+        if (!populatePages(to + begin, end - begin)) return;
+        end = begin;
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread: the copy alone.
+  }
+  for (std::size_t at = 0; at < n; at += kStep) {
+    const std::size_t step = std::min(kStep, n - at);
+    claimed.store(at + step, std::memory_order_relaxed);
+    std::memcpy(to + at, from + at, step);
+  }
+  if (helper.joinable()) helper.join();
 }
 
 void* mapPages(std::size_t length, Pages pages) {
@@ -66,6 +105,22 @@ ZeroedMemory::ZeroedMemory(std::size_t bytes, Pages pages) {
   }
   size = (bytes + kHuge - 1) / kHuge * kHuge;
   data = mapPages(size, pages);
+}
+
+ZeroedMemory ZeroedMemory::fitted(std::size_t bytes) {
+  constexpr std::size_t kHuge = std::size_t{1} << 21;
+  if (bytes < kHuge) return ZeroedMemory(bytes);
+  static const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  ZeroedMemory memory;
+  memory.size = (bytes + kPage - 1) / kPage * kPage;
+  memory.data = mapPages(memory.size, Pages::huge);
+  // The ordinary pages past the last huge one are made present now: read
+  // before they are written, each would first show the zero page, and its
+  // first write would then stop every other thread of the run to flush its
+  // address translations.
+  const std::size_t whole = memory.size / kHuge * kHuge;
+  populatePages(static_cast<char*>(memory.data) + whole, memory.size - whole);
+  return memory;
 }
 
 ZeroedMemory::~ZeroedMemory() {

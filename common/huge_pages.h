@@ -21,6 +21,17 @@ void adviseHugePages(const void* data, std::size_t size);
 // range is no longer mapped; nothing depends on it but speed.
 bool populatePages(const void* data, std::size_t size);
 
+// Copies `n` bytes from `from` into `to`, memory whose pages may not be
+// present yet (fresh from mapPages). A large copy into fresh memory spends
+// most of its time waiting for the kernel to clear the pages it lands on, so
+// from kCopyWithHelperFrom bytes on a second thread makes the pages present
+// from the back, a huge page at a time, while this one copies from the
+// front, until the two meet; the second thread never reads `from` nor writes
+// a byte of `to`. Where no thread can be started, or the kernel cannot make
+// pages present, the copy takes its own faults as a plain one does.
+void copyIntoFreshPages(char* to, const char* from, std::size_t n);
+constexpr std::size_t kCopyWithHelperFrom = std::size_t{8} << 20;
+
 // Which pages a large buffer asks for. A buffer that is filled at once (a
 // file read whole) or read at random (a hash table, where huge pages also
 // spare the address translation misses) takes huge pages. One that is
@@ -31,9 +42,10 @@ bool populatePages(const void* data, std::size_t size);
 // stalls cost more than the ordinary faults they save.
 enum class Pages { huge, ordinary };
 
-// `length` bytes (a multiple of 2 MiB) mapped straight from the system; for
-// Pages::huge 2 MiB-aligned and advised for huge pages, so that each 2 MiB
-// costs one page fault. The system hands them out cleared; nothing here
+// `length` bytes (a multiple of the system's page size) mapped straight
+// from the system; for Pages::huge 2 MiB-aligned and advised for huge pages,
+// so that each whole 2 MiB costs one page fault (and the rest of them, past
+// the last whole one, ordinary faults). The system hands them out cleared; nothing here
 // writes to them. Raises std::bad_alloc. Give them back with munmap.
 void* mapPages(std::size_t length, Pages pages);
 
@@ -47,6 +59,11 @@ struct ZeroedMemory {
 
   ZeroedMemory() = default;
   explicit ZeroedMemory(std::size_t bytes, Pages pages = Pages::huge);
+  // The same, but from 2 MiB on mapped up to the end of the page that holds
+  // the last byte, not of the huge page: the whole huge pages stay huge, the
+  // rest ordinary. For a table touched anywhere, whose every page is soon
+  // touched, so that rounding up by up to 2 MiB would clear that much more.
+  static ZeroedMemory fitted(std::size_t bytes);
   ~ZeroedMemory();
   ZeroedMemory(ZeroedMemory&& other) noexcept
       : data(std::exchange(other.data, nullptr)), size(std::exchange(other.size, 0)) {}

@@ -739,7 +739,7 @@ struct OverMapping {
         from(firstToWrite(text, file)),
         keepEnd(std::max(from, std::min(size, file.size()))),
         keep(keepEnd - from) {
-    std::memcpy(keep.data(), mapped.data() + from, keepEnd - from);
+    copyIntoFreshPages(keep.data(), mapped.data() + from, keepEnd - from);
     keep.resize(keepEnd - from);
     std::size_t looseSize = 0;
     forEachStretch([&](std::string_view stretch, Where where) {

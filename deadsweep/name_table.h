@@ -22,7 +22,9 @@ namespace sweep {
 
 // Slots that start all zero: fresh memory comes as zero pages, so a table
 // sized for the most names a text may hold costs only the pages that names
-// land on, and growing it is rarely needed.
+// land on, and growing it is rarely needed. Names land anywhere, so a table
+// that holds many soon has every page touched: it is mapped to the page, not
+// to the huge page, as each page costs a clearing by the kernel.
 template <class T>
 struct ZeroedSlots {
   static_assert(std::is_trivial_v<T>);
@@ -32,7 +34,7 @@ struct ZeroedSlots {
 
   // At least `n` slots: as many as the pages mapped for them hold.
   explicit ZeroedSlots(std::size_t n)
-      : memory(n * sizeof(T)),
+      : memory(ZeroedMemory::fitted(n * sizeof(T))),
         data(static_cast<T*>(memory.data)),
         count(memory.size > 0 ? memory.size / sizeof(T) : n) {}
   std::size_t size() const { return count; }

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/huge_pages.h"
 #include "common/mapped_file.h"
 #include "common/run_program.h"
 #include "common/text_file.h"
@@ -664,6 +666,56 @@ TEST_F(WriteBackFault, ACutTextGetsEveryOverwrittenByteBackAfterAFailure) {
         }
       }
     }
+  }
+}
+
+TEST_F(WriteBackFault, ALargeCutTextCopiedAsideWithASecondThreadComesBackWhole) {
+  // From kCopyWithHelperFrom bytes on, the bytes the write-back will
+  // overwrite are copied aside while a second thread makes the pages they
+  // land on: every one of them must be there for a restore, at its place,
+  // whichever write fails. The bytes repeat nowhere, so a stretch copied to
+  // the wrong place shows.
+  std::string large(kCopyWithHelperFrom + (std::size_t{3} << 20) + 4097, ' ');
+  std::uint64_t x = 0x2545F4914F6CDD1DULL;
+  for (char& c : large) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    c = static_cast<char>('a' + (x >> 40) % 26);
+  }
+  const std::vector<Stretch> cuts = {{1000, 100}, {large.size() / 2, 7}, {large.size() - 50, 50}};
+  const std::string text = joinedPieces(survivors(large, cuts));
+  struct Row {
+    Call kind;
+    int nth;
+    int error;
+    std::size_t writeLimit = 0;  // the most one write takes: 0, all it is given
+  };
+  // Each long piece goes out in one write, or with writes of at most 1 MiB
+  // in about eleven, the last ones from past the middle.
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const Row rows[] = {{Call::write, 0, 0},         {Call::write, 1, EIO},       {Call::write, 2, ENOSPC},
+                      {Call::write, 2, EIO, kMiB}, {Call::write, 9, EIO, kMiB}, {Call::write, 11, EIO, kMiB},
+                      {Call::ftruncate, 1, EIO},   {Call::close, 1, EIO}};
+  for (const Row& row : rows) {
+    writeFile(path, large);
+    plan = FaultPlan{};
+    plan.kind = row.kind;
+    plan.nth = row.nth;
+    plan.error = row.error;
+    plan.writeLimit = row.writeLimit;
+    const std::string context = std::string(callName(row.kind)) + " #" + std::to_string(row.nth) +
+                                ", write limit " + std::to_string(row.writeLimit);
+    const Outcome outcome = cutBack(path, cuts, ReadMode::mapped);
+    if (row.nth == 0) {
+      EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
+      expectFileHolds(text, context);
+      continue;
+    }
+    EXPECT_TRUE(outcome.failed) << context;
+    EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+        << context << ": " << outcome.message;
+    expectFileHolds(large, context);
   }
 }
 
