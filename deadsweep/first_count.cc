@@ -99,7 +99,7 @@ void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
 // those are looked at before the bytes are compared.
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  return a.empty() || (a.back() == b.back() && a == b);
+  return a.empty() || (a.back() == b.back() && (a.size() == 1 || a == b));
 }
 
 // Where a stretch of candidates may end: the first place from `near` on
@@ -204,6 +204,10 @@ struct Entering {
   std::size_t n = 0;
   std::uint32_t last = NameTable::kMissing;  // the id of the last candidate's name
   std::string_view before;                   // and its bytes
+  // The state of the last name entered: a name's state stays where it is
+  // made, and a repeated statement's candidates ask for the same one.
+  std::uint32_t heldState = NameTable::kMissing;
+  NameState* held = nullptr;
 
   Entering(std::string_view t, Part p) : text(t), part(p) {}
 
@@ -258,7 +262,11 @@ struct Entering {
   // position and with nothing marked for a look later: the count's end
   // looks at all the probes' spans.
   void enter(const Candidate& c, CandidateState state) {
-    NameState& name = part.into.state(kind, state.name);
+    if (state.name != heldState) {
+      heldState = state.name;
+      held = &part.into.state(kind, state.name);
+    }
+    NameState& name = *held;
     if constexpr (kind == Kind::vars) {
       if (state.token()) part.probes.probe(c.begin, state, part.into);
     }
