@@ -422,9 +422,11 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   } else {
     bothAtOnce(first, second);
   }
-  const std::size_t more = vars.size() + (taken ? taken->names.size() : 0);
-  names.ids.reserve(names.size() + more);
-  names.reserve(names.size() + more);
+  // Room for the front's var names; the taken part's are mostly the same
+  // names again (a loop variable in every function), and room made for
+  // them all would be a larger table, whose pages the move touches.
+  names.ids.reserve(names.size() + vars.size());
+  names.reserve(names.size() + vars.size());
   mergeNames(Kind::vars, vars, candidates.of(Kind::vars));
   if (taken) {
     mergeNames(Kind::vars, taken->names, taken->blocks);
