@@ -1,11 +1,18 @@
 // The first count of a sweep: every candidate of the text entered with its
 // name, every declaring var token probed, every token counted. From
-// kTwoThreadsFrom bytes on it takes two threads: the var candidates are
-// entered into a name index of their own while the function ones are
-// entered, then merged, and the tokens of the two halves of the text are
-// counted at once. What entering var candidates touches (their blocks, the
-// probes' memo, the live text's look-up) no function candidate touches.
+// kTwoThreadsFrom bytes on it takes two threads. One enters the function
+// candidates; the other enters the var candidates into a name index of
+// their own, in stretches from the front, and the first, once done, takes
+// the back half of what is left into an index, blocks and probes of its
+// own: a file of var statements only, or of functions only, would leave one
+// thread idle. The parts are merged in the text's order, so that ids,
+// counts and positions are those of one thread. Then the tokens of the two
+// halves of the text are counted at once. What entering var candidates
+// touches (their blocks, the probes' memo) no function candidate touches.
 #include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -92,60 +99,250 @@ void tablesOf(NameIndex& names, std::size_t expected, PagesAhead& ahead) {
 // those are looked at before the bytes are compared.
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  return a.empty() || (a.back() == b.back() && a == b);
+  return a.empty() || (a.back() == b.back() && (a.size() == 1 || a == b));
+}
+
+// Where a stretch of candidates may end: the first place from `near` on
+// that holds an ASCII byte that is neither a name byte nor the blank, or the
+// text's end. No keyword, blank or name spans it, the byte after a name that
+// ends there is no word character, and the declaration scan's next look,
+// the end of the last name it yielded, never passes it: the candidates of
+// the two sides, each scanned alone, are those of the whole, flags and all.
+std::size_t candidateSplitFrom(std::string_view text, std::size_t near) {
+  for (; near < text.size(); ++near) {
+    const auto b = static_cast<unsigned char>(text[near]);
+    if (b < 0x80 && !isNameByte(b) && b != kBlank) return near;
+  }
+  return text.size();
+}
+
+constexpr std::size_t kStretch = std::size_t{64} << 10;
+// Less than this left of the other kind is not worth an index of its own.
+constexpr std::size_t kTakenAtLeast = 2 * kStretch;
+
+// The var candidates as the two threads share them: the second thread
+// enters stretches from the front; the first, done with the functions, may
+// take the back half of what is left, once.
+struct KindStretches {
+  std::string_view text;
+  std::size_t length;  // of a stretch from the front, before it ends at a split
+  std::mutex guard;
+  std::size_t next = 0;  // where the front's next stretch begins
+  std::size_t end;       // where the front's stretches end
+
+  KindStretches(std::string_view t, std::size_t stretch) : text(t), length(stretch), end(t.size()) {}
+
+  // The front's next stretch, [from, to), or false when none is left.
+  bool take(std::size_t& from, std::size_t& to) {
+    const std::lock_guard<std::mutex> hold(guard);
+    if (next >= end) return false;
+    from = next;
+    to = std::min(end, candidateSplitFrom(text, std::min(end, next + length)));
+    next = to;
+    return true;
+  }
+  // The back half of what the front has left, [from, to), taken from it, or
+  // false where too little is left.
+  bool takeBackHalf(std::size_t& from, std::size_t& to) {
+    const std::lock_guard<std::mutex> hold(guard);
+    if (end - next < kTakenAtLeast) return false;
+    const std::size_t half = candidateSplitFrom(text, next + (end - next) / 2);
+    if (half >= end) return false;
+    from = half;
+    to = end;
+    end = half;
+    return true;
+  }
+};
+
+// What one part of one kind's candidates goes into: the sweep's own index,
+// blocks and probes, or those of the part that the first thread took.
+struct Part {
+  NameIndex& into;
+  CandidateIndex::Blocks& blocks;
+  VarProbes& probes;
+  PagesAhead* ahead = nullptr;
+};
+
+// The back of the var candidates, taken by the first thread, with an
+// index, blocks and probes of its own until it is merged.
+struct TakenPart {
+  std::size_t from;  // where its candidates begin
+  NameIndex names;
+  CandidateIndex::Blocks blocks;
+  VarProbes probes;
+
+  TakenPart(std::size_t expected, const LiveText& live, std::size_t start)
+      : from(start),
+        names(std::max(expected, kVarNamesInAHugePage), live.text),
+        blocks(live.size()),
+        probes(live) {}
+  Part part() { return {.into = names, .blocks = blocks, .probes = probes}; }
+};
+
+// Enters the candidates of `kind` of stretches of `text`, given in order,
+// into `part`. Each candidate's name is entered while its bytes are at hand,
+// in batches like the tokens: the slots of a batch's names are asked for
+// before any is looked at. A var candidate whose name is the one before it
+// (a var statement repeated, a loop variable declared again in the next
+// function) takes that one's id with no hash and no look-up: the batch is
+// entered in order, so the one before has its id by then. Function names
+// seldom repeat so, and are not compared.
+template <Kind kind>
+struct Entering {
+  static constexpr bool kCompared = kind == Kind::vars;
+  static constexpr std::size_t kBatch = 32;
+  struct Pending {
+    Candidate candidate;
+    NameTable::Hashed hashed;
+    bool asBefore;  // the same name as the candidate before it
+  };
+
+  std::string_view text;
+  Part part;
+  Pending batch[kBatch];
+  std::size_t n = 0;
+  std::uint32_t last = NameTable::kMissing;  // the id of the last candidate's name
+  std::string_view before;                   // and its bytes
+  // The state of the last name entered: a name's state stays where it is
+  // made, and a repeated statement's candidates ask for the same one.
+  std::uint32_t heldState = NameTable::kMissing;
+  NameState* held = nullptr;
+
+  Entering(std::string_view t, Part p) : text(t), part(p) {}
+
+  // The candidates whose keyword starts in [from, to), where `from` and
+  // `to` are splits (candidateSplitFrom) or the text's ends.
+  void stretch(std::size_t from, std::size_t to) {
+    forEachCandidate(text.substr(from, to - from), prefixOf(kind), [&](const Candidate& found) {
+      Pending& p = batch[n];
+      p.candidate = {.begin = from + found.begin,
+                     .nameBegin = from + found.nameBegin,
+                     .nameEnd = from + found.nameEnd,
+                     .declaration = found.declaration,
+                     .token = found.token};
+      const std::string_view name = nameOf(p.candidate);
+      if constexpr (kCompared) {
+        p.asBefore = sameName(name, before);
+        if (p.asBefore) {
+          if (++n == kBatch) flush();
+          return;
+        }
+        before = name;
+      }
+      p.hashed = NameTable::hashOf(name);
+      part.into.ids.prefetch(p.hashed);
+      if (++n == kBatch) flush();
+    });
+  }
+  void finish() {
+    flush();
+    part.blocks.finishAppending();
+  }
+
+ private:
+  std::string_view nameOf(const Candidate& c) const {
+    return text.substr(c.nameBegin, c.nameEnd - c.nameBegin);
+  }
+  void flush() {
+    std::uint32_t id = last;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Candidate& c = batch[i].candidate;
+      if (!kCompared || !batch[i].asBefore) {
+        bool added = false;
+        id = part.into.intern(nameOf(c), batch[i].hashed, added);
+      }
+      enter(c, CandidateState::of(kind, id, c.declaration, c.token));
+    }
+    last = id;
+    n = 0;
+    if (part.ahead != nullptr) part.ahead->reached(part.into.size());
+  }
+  // As a cut enters a candidate (SweepState::addCandidate), in order of
+  // position and with nothing marked for a look later: the count's end
+  // looks at all the probes' spans.
+  void enter(const Candidate& c, CandidateState state) {
+    if (state.name != heldState) {
+      heldState = state.name;
+      held = &part.into.state(kind, state.name);
+    }
+    NameState& name = *held;
+    if constexpr (kind == Kind::vars) {
+      if (state.token()) part.probes.probe(c.begin, state, part.into);
+    }
+    name.candidates.insert(c.begin);
+    if (state.declaration()) name.declarations.insert(c.begin);
+    part.blocks.append(c.begin, state);
+    if (state.token()) part.into.add(state.name, declaringOf(kind), 1);
+  }
+};
+
+template <Kind kind>
+void enterWhole(std::string_view text, Part part) {
+  Entering<kind> entering(text, part);
+  entering.stretch(0, text.size());
+  entering.finish();
+}
+
+// The stretches the front of `stretches` holds, one by one, until the
+// other thread's taking leaves none.
+template <Kind kind>
+void enterFront(std::string_view text, Part part, KindStretches& stretches) {
+  Entering<kind> entering(text, part);
+  std::size_t from = 0;
+  std::size_t to = 0;
+  while (stretches.take(from, to)) entering.stretch(from, to);
+  entering.finish();
+}
+
+// Moves the candidates of a taken part, which all stand after those of
+// `into`, to `into`: blocks whole, and the one where the two meet joined.
+void takeBlocks(CandidateIndex::Blocks& into, CandidateIndex::Blocks& taken, std::size_t from) {
+  for (std::size_t b = CandidateIndex::Blocks::blockOf(from); b < taken.blocks.size(); ++b) {
+    auto& to = into.blocks[b];
+    auto& moved = taken.blocks[b];
+    if (moved.empty()) continue;
+    if (to.empty()) {
+      std::swap(to, moved);
+    } else {
+      to.append(moved.begin(), moved.end());
+    }
+  }
 }
 
 }  // namespace
 
 SweepState::SweepState(LiveText& text) : SweepState(text, expectedNames(text.text)) {}
 
-SweepState::SweepState(LiveText& text, const ExpectedNames& expected)
+SweepState::SweepState(LiveText& text, const Splits& splits)
+    : SweepState(text, expectedNames(text.text), &splits) {}
+
+SweepState::SweepState(LiveText& text, const ExpectedNames& expected, const Splits* splits)
     : live(text),
       names(expected.most(), text.text),
       candidates(text.size()),
       probes(text),
       tokenPlaces(text.size()) {
-  countWholeText(expected);
+  countWholeText(expected, splits);
 }
 
-void SweepState::countWholeText(const ExpectedNames& expected) {
+void SweepState::countWholeText(const ExpectedNames& expected, const Splits* splits) {
   const std::string_view text = live.text;
-  if (text.size() < kTwoThreadsFrom) {
-    enterCandidates(Kind::functions, names);
-    enterCandidates(Kind::vars, names);
+  if (splits != nullptr || text.size() < kTwoThreadsFrom) {
+    if (splits == nullptr) {
+      enterWhole<Kind::functions>(
+          text, {.into = names, .blocks = candidates.of(Kind::functions), .probes = probes});
+      enterWhole<Kind::vars>(text, {.into = names, .blocks = candidates.of(Kind::vars), .probes = probes});
+    } else {
+      enterInParts(expected, splits);
+    }
     keepTokenPlacesIfTheyFit();
     TokenStore::Appender places(tokenPlaces);
     countAndPlace(text, 0, nullptr, places);
     places.finish();
   } else {
     const HeapsGrowInLargeSteps whileTwoThreadsCount;
-    {
-      // Gone once merged: a file of var statements holds as many names as
-      // the sweep's index. Its table is never smaller than a huge page: a
-      // smaller one is read before it is written, a page at a time, and each
-      // page's first write, made while the other thread runs, stops that
-      // thread to flush its address translations (128 times on a 16 MiB file).
-      NameIndex vars(std::max(expected.vars, kVarNamesInAHugePage), text);
-      // Once its own candidates are in (at once, in a file of functions
-      // only), the second thread makes the pages that the first will touch.
-      PagesAhead ahead;
-      tablesOf(names, expected.functions, ahead);
-      bothAtOnce(
-          [&] {
-            try {
-              enterCandidates(Kind::functions, names, &ahead);
-            } catch (...) {
-              ahead.done();
-              throw;
-            }
-            ahead.done();
-          },
-          [&] {
-            enterCandidates(Kind::vars, vars);
-            ahead.makeUntilDone();
-          });
-      mergeVarNames(vars);
-    }
+    enterInParts(expected, nullptr);
     keepTokenPlacesIfTheyFit();
     // A split where no token spans, near the middle; in one long word, none.
     std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
@@ -170,6 +367,72 @@ void SweepState::countWholeText(const ExpectedNames& expected) {
   }
   CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
   for (std::size_t block = 0; block < vars.blocks.size(); ++block) probes.refreshBlock(vars, block);
+}
+
+// The candidates entered on two threads (or, with `splits`, split as they
+// would be, on this one), and merged in the text's order: the function
+// names the sweep's index holds, then the var names of the front and those
+// of the taken back, each new one after the others in the order first met,
+// as one thread enters them.
+void SweepState::enterInParts(const ExpectedNames& expected, const Splits* splits) {
+  const std::string_view text = live.text;
+  // Gone once merged: a file of var statements holds as many names as
+  // the sweep's index. Its table is never smaller than a huge page: a
+  // smaller one is read before it is written, a page at a time, and each
+  // page's first write, made while the other thread runs, stops that
+  // thread to flush its address translations (128 times on a 16 MiB file).
+  NameIndex vars(std::max(expected.vars, kVarNamesInAHugePage), text);
+  // Once its own candidates are in (at once, in a file of functions only),
+  // the second thread makes the pages that the first will touch. Taking
+  // the back of the functions too was measured: its merge, a new name at
+  // every candidate, cost as much as the entering it saved.
+  PagesAhead ahead;
+  if (splits == nullptr) tablesOf(names, expected.functions, ahead);
+  KindStretches varStretches(text, splits != nullptr ? splits->stretch : kStretch);
+  if (splits != nullptr) varStretches.end = candidateSplitFrom(text, splits->takenFrom);
+  std::optional<TakenPart> taken;
+  // With no dead stretch, the live text's look-up, which the probes make,
+  // is then answered by the finger it sets here, which no thread changes.
+  live.firstAfter(0);
+  const auto first = [&] {
+    try {
+      enterWhole<Kind::functions>(
+          text, {.into = names, .blocks = candidates.of(Kind::functions), .probes = probes, .ahead = &ahead});
+    } catch (...) {
+      ahead.done();
+      throw;
+    }
+    ahead.done();
+    std::size_t from = varStretches.end;
+    std::size_t to = text.size();
+    if (splits == nullptr ? !varStretches.takeBackHalf(from, to) : from == to) return;
+    taken.emplace(expected.vars, live, from);
+    Entering<Kind::vars> entering(text, taken->part());
+    entering.stretch(from, to);
+    entering.finish();
+  };
+  const auto second = [&] {
+    enterFront<Kind::vars>(text, {.into = vars, .blocks = candidates.of(Kind::vars), .probes = probes},
+                           varStretches);
+    ahead.makeUntilDone();
+  };
+  if (splits != nullptr) {
+    first();
+    second();
+  } else {
+    bothAtOnce(first, second);
+  }
+  // Room for the front's var names; the taken part's are mostly the same
+  // names again (a loop variable in every function), and room made for
+  // them all would be a larger table, whose pages the move touches.
+  names.ids.reserve(names.size() + vars.size());
+  names.reserve(names.size() + vars.size());
+  mergeNames(Kind::vars, vars, candidates.of(Kind::vars));
+  if (taken) {
+    mergeNames(Kind::vars, taken->names, taken->blocks);
+    takeBlocks(candidates.of(Kind::vars), taken->blocks, taken->from);
+    probes.takeFarOf(taken->probes);
+  }
 }
 
 void SweepState::keepTokenPlacesIfTheyFit() {
@@ -198,92 +461,31 @@ void SweepState::countAndPlace(std::string_view part, std::size_t offset, long l
   }
 }
 
-// Each candidate's name is entered while its bytes are at hand, in batches
-// like the tokens: the slots of a batch's names are asked for before any is
-// looked at. A var candidate whose name is the one before it (a var
-// statement repeated, a loop variable declared again in the next function)
-// takes that one's id with no hash and no look-up: the batch is entered in
-// order, so the one before has its id by then. Function names seldom
-// repeat so, and are not compared.
-void SweepState::enterCandidates(Kind kind, NameIndex& into, PagesAhead* ahead) {
-  const std::string_view text = live.text;
-  constexpr std::size_t kBatch = 32;
-  struct Pending {
-    Candidate candidate;
-    NameTable::Hashed hashed;
-    bool asBefore;  // the same name as the candidate before it
-  };
-  Pending batch[kBatch];
-  std::size_t n = 0;
-  std::uint32_t last = NameTable::kMissing;  // the id of the last candidate's name
-  std::string_view before;                   // and its bytes
-  const auto flush = [&](auto compared) {
-    std::uint32_t id = last;
-    for (std::size_t i = 0; i < n; ++i) {
-      const Candidate& c = batch[i].candidate;
-      if (!decltype(compared)::value || !batch[i].asBefore) {
-        bool added = false;
-        id = into.intern(text.substr(c.nameBegin, c.nameEnd - c.nameBegin), batch[i].hashed, added);
-      }
-      addCandidate(kind, c.begin, CandidateState::of(kind, id, c.declaration, c.token), into, true);
-    }
-    last = id;
-    n = 0;
-    if (ahead != nullptr) ahead->reached(into.size());
-  };
-  const auto enter = [&](auto compared) {
-    forEachCandidate(text, prefixOf(kind), [&](const Candidate& c) {
-      const std::string_view name = text.substr(c.nameBegin, c.nameEnd - c.nameBegin);
-      Pending& p = batch[n];
-      p.candidate = c;
-      if constexpr (decltype(compared)::value) {
-        p.asBefore = sameName(name, before);
-        if (p.asBefore) {
-          if (++n == kBatch) flush(compared);
-          return;
-        }
-        before = name;
-      }
-      p.hashed = NameTable::hashOf(name);
-      into.ids.prefetch(p.hashed);
-      if (++n == kBatch) flush(compared);
-    });
-    flush(compared);
-  };
-  if (kind == Kind::vars) {
-    enter(std::true_type{});
-  } else {
-    enter(std::false_type{});
-  }
-  candidates.finishFirstScan(kind);
-}
-
-// Moves the names of var candidates, entered into an index of their own,
-// with what they have as var names, into the sweep's index, and gives the
-// var candidates the ids they have there. Names new to the sweep's index
-// come after the others in the order they were first met, as if the var
-// candidates had been entered into it directly.
-void SweepState::mergeVarNames(NameIndex& vars) {
-  const auto count = static_cast<std::uint32_t>(vars.size());
+// Moves the names of a part of one kind's candidates, entered into an index
+// of its own, with what they have as names of that kind, into the sweep's
+// index, and gives the part's candidates (in `blocks`) the ids they have
+// there. Names new to the sweep's index come after the others in the order
+// they were first met; the part's positions all come after those the
+// sweep's index holds of the same kind.
+void SweepState::mergeNames(Kind kind, NameIndex& part, CandidateIndex::Blocks& blocks) {
+  const auto count = static_cast<std::uint32_t>(part.size());
   std::vector<std::uint32_t> id(count);
-  names.ids.reserve(names.size() + count);
-  names.reserve(names.size() + count);
+  const std::size_t k = index(kind);
   names.ids.inBatches(
-      count, [&](std::uint32_t v) { return vars.name(v); },
+      count, [&](std::uint32_t v) { return part.name(v); },
       [&](std::uint32_t v, const NameTable::Hashed& hashed) {
         bool added = false;
-        id[v] = names.intern(vars.name(v), hashed, added);
-        NameState& to = names.state(Kind::vars, id[v]);
-        NameState& from = vars.state(Kind::vars, v);
-        constexpr std::size_t k = index(Kind::vars);
-        const NameCounts counted = vars.counts(v);
-        names.add(id[v], Counted::declaringVars, counted.declaring[k]);
+        id[v] = names.intern(part.name(v), hashed, added);
+        NameState& to = names.state(kind, id[v]);
+        NameState& from = part.state(kind, v);
+        const NameCounts counted = part.counts(v);
+        names.add(id[v], declaringOf(kind), counted.declaring[k]);
         names.add(id[v], Counted::effects, counted.effects);
         names.add(id[v], Counted::failures, counted.failures);
-        to.candidates = std::move(from.candidates);  // `to` had no var positions
-        to.declarations = std::move(from.declarations);
+        to.candidates.appendAll(std::move(from.candidates));
+        to.declarations.appendAll(std::move(from.declarations));
       });
-  for (auto& block : candidates.of(Kind::vars).blocks) {
+  for (auto& block : blocks.blocks) {
     for (auto& e : block) e.state.name = id[e.state.name];
   }
 }

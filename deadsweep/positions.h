@@ -161,6 +161,27 @@ struct Positions {
     --m->count;
     if (m->smallest() == x) m->popSmallest();
   }
+  // Takes every position of `later`, each of which lies after every one held
+  // here, and leaves it none; all of them stand (a stretch of the first
+  // count, entered on its own). Two runs are joined in one copy.
+  void appendAll(Positions&& later) {
+    if (later.empty()) return;
+    if (word == kNone) {
+      std::swap(word, later.word);
+      return;
+    }
+    Many* const m = many();
+    Many* const l = later.many();
+    if (m != nullptr && l != nullptr && m->head != m->run.size() && m->heap.empty() && l->heap.empty() &&
+        l->high == m->high) {
+      m->run.insert(m->run.end(), l->run.begin() + static_cast<std::ptrdiff_t>(l->head), l->run.end());
+      m->count += l->count;
+    } else {
+      for (const std::size_t x : later.all([](std::size_t) { return true; })) insert(x);
+    }
+    Positions none;
+    std::swap(later.word, none.word);
+  }
   // The first position where `holds(position)` says the name still stands;
   // the set is not empty.
   template <class Holds>

@@ -44,6 +44,14 @@ struct SweepState {
 
   // Counts the whole text (first_count.cc).
   explicit SweepState(LiveText& text);
+  // For the tests: counts it on this thread with the var candidates split
+  // as the two threads split them, in stretches of `stretch` bytes from the
+  // front and the back from about `takenFrom` on (npos: none taken).
+  struct Splits {
+    std::size_t stretch;
+    std::size_t takenFrom;
+  };
+  SweepState(LiveText& text, const Splits& splits);
 
   // Cuts [s, e), which starts at a candidate's keyword and ends after an
   // ASCII byte or at the end, and brings every count up to date: once a
@@ -97,13 +105,13 @@ struct SweepState {
 
   // The first count, on one thread or two (first_count.cc), with the
   // names' tables first sized from a sample of the text's candidates.
-  SweepState(LiveText& text, const ExpectedNames& expected);
-  void countWholeText(const ExpectedNames& expected);
+  SweepState(LiveText& text, const ExpectedNames& expected, const Splits* splits = nullptr);
+  void countWholeText(const ExpectedNames& expected, const Splits* splits);
+  void enterInParts(const ExpectedNames& expected, const Splits* splits);
   void keepTokenPlacesIfTheyFit();
   void countAndPlace(std::string_view part, std::size_t offset, long long* aside,
                      TokenStore::Appender& places);
-  void enterCandidates(Kind kind, NameIndex& into, PagesAhead* ahead = nullptr);
-  void mergeVarNames(NameIndex& vars);
+  void mergeNames(Kind kind, NameIndex& part, CandidateIndex::Blocks& blocks);
 };
 
 }  // namespace sweep

@@ -109,6 +109,10 @@ struct VarProbes {
     return c.probe() != Probe::none && (position >= e || decidedAt(position, c) < s);
   }
 
+  // Takes the far decisions of `other`, which probed candidates of another
+  // stretch of the same text in the first count.
+  void takeFarOf(VarProbes& other) { far.merge(other.far); }
+
   // A cut was made: the remembered paths may cross it.
   void forgetPaths();
 
