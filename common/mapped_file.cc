@@ -90,13 +90,6 @@ void unmapFile(const char* data, std::size_t size) {
   ::munmap(const_cast<char*>(data), size);
 }
 
-void dropMappedPages(const char* data, std::size_t from, std::size_t to) {
-  const auto page = static_cast<std::size_t>(guard.pageSize.load());
-  const std::size_t first = (from + page - 1) / page * page;
-  const std::size_t last = to / page * page;
-  if (last > first) ::madvise(const_cast<char*>(data) + first, last - first, MADV_DONTNEED);
-}
-
 bool mappedFileLostPages() { return guard.lost != 0; }
 
 }  // namespace sweep

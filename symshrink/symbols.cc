@@ -293,6 +293,12 @@ inline std::size_t writeShortName(char* out, std::uint64_t n) {
 // prefetched when a symbol is found, the key's bytes half way.
 constexpr std::size_t kAhead = 32;
 
+// Up to this many keys, their bytes stay in the cache between look-ups (a
+// few hundred kilobytes of a text whose symbols repeat), and prefetching
+// them costs a probe of the table per symbol for nothing: a dump of a
+// thousand distinct symbols scans a third faster without it.
+constexpr std::uint64_t kKeysKeptInCache = 4096;
+
 // Gaps between symbols of up to kShortGap bytes are copied kGapStep at a time.
 constexpr std::size_t kGapStep = 16;
 constexpr std::size_t kShortGap = 64;
@@ -371,7 +377,12 @@ template <class Steps, bool kCheckUtf8>
         break;
       }
       const ScannedSymbol symbol = scanSymbol<Steps>(data, start, size);
-      __builtin_prefetch(table.home(symbol.hash));
+      // The slot's cache line and the next: a look-up of a key that is not
+      // there (nearly every one, on a dump of distinct symbols) walks about
+      // five slots, past the end of the first line more often than not.
+      const auto* const home = reinterpret_cast<const char*>(table.home(symbol.hash));
+      __builtin_prefetch(home);
+      __builtin_prefetch(home + 64);
       if (waiting == kAhead) {
         emit(ahead[oldest]);
         oldest = (oldest + 1) % kAhead;
@@ -379,7 +390,7 @@ template <class Steps, bool kCheckUtf8>
       }
       ahead[(oldest + waiting) % kAhead] = {start, symbol.end, symbol.hash};
       ++waiting;
-      if (waiting > kAhead / 2) {
+      if (table.count > kKeysKeptInCache && waiting > kAhead / 2) {
         const Found& half = ahead[(oldest + waiting - 1 - kAhead / 2) % kAhead];
         if (const char* key = table.likelyKey(half.hash)) {
           // Every cache line the comparison will read: keys run to a few hundred bytes.
