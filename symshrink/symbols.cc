@@ -303,6 +303,15 @@ constexpr std::uint64_t kKeysKeptInCache = 4096;
 constexpr std::size_t kGapStep = 16;
 constexpr std::size_t kShortGap = 64;
 
+// The output's first bytes are asked for in huge pages. Fresh memory costs
+// most on a virtual machine that hands freed memory back to its host: 4 KiB
+// pages came at about 1.3 GB/s there, huge ones several times faster, but a
+// huge page now and then stalls while the kernel gathers one, and over
+// hundreds of megabytes those stalls cost more than they save (see Pages).
+// A bound of a few huge pages keeps the gain where it counts most, on the
+// output of a dump of up to some 150 MB, and the stalls few.
+constexpr std::size_t kHugeOutput = std::size_t{32} << 20;
+
 // How much of the output is made present at a time, ahead of the scan.
 constexpr std::size_t kPopulateStep = std::size_t{256} << 10;
 
@@ -317,8 +326,10 @@ template <class Steps, bool kCheckUtf8>
   const char* const data = text.data();
   const std::size_t size = text.size();
   // Generated dumps get shorter; the output grows by remapping if not. It
-  // is filled as the scan goes, in ordinary pages (see Pages).
+  // is filled as the scan goes: its first kHugeOutput bytes in huge pages,
+  // the rest in ordinary ones (see kHugeOutput).
   TextBuffer out(size + size / 8 + 64, Pages::ordinary);
+  adviseHugePages(out.data(), std::min(out.capacity(), kHugeOutput));
   std::size_t written = 0;
   std::size_t copied = 0;  // bytes of text before this are in `out`
   SymbolTable table(text);
