@@ -68,9 +68,11 @@ void installHandler() {
 const char* mapFileReadOnly(int fd, std::size_t size) {
   if (size == 0 || guard.begin.load() != 0) return nullptr;
   installHandler();
-  // Every page is read, most of them more than once (the symbol table's
-  // keys, the sweep's scans): mapped at once, they cost no fault each.
-  void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  // Not populated: that walks the file's pages one by one, while the first
+  // read of a page that is not mapped yet maps it and the cached pages
+  // around it together (16 at a time), which took less time on the whole
+  // file (64 MB: some 1,000 faults against 16,000 pages walked).
+  void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
@@ -88,13 +90,6 @@ void unmapFile(const char* data, std::size_t size) {
     guard.lost = 0;
   }
   ::munmap(const_cast<char*>(data), size);
-}
-
-void dropMappedPages(const char* data, std::size_t from, std::size_t to) {
-  const auto page = static_cast<std::size_t>(guard.pageSize.load());
-  const std::size_t first = (from + page - 1) / page * page;
-  const std::size_t last = to / page * page;
-  if (last > first) ::madvise(const_cast<char*>(data) + first, last - first, MADV_DONTNEED);
 }
 
 bool mappedFileLostPages() { return guard.lost != 0; }

@@ -22,10 +22,6 @@ const char* mapFileReadOnly(int fd, std::size_t size);
 // Ends the guard over a mapping that mapFileReadOnly gave, and unmaps it.
 void unmapFile(const char* data, std::size_t size);
 
-// Gives back the resident pages of [from, to) of a guarded mapping that are
-// no longer needed; a later read of them maps the file's pages again.
-void dropMappedPages(const char* data, std::size_t from, std::size_t to);
-
 // True once a page of the mapping guarded now went missing from its file
 // since it was mapped: the bytes read from there on are zeros, not the file's.
 bool mappedFileLostPages();

@@ -611,9 +611,10 @@ int readAt(int fd, char* to, std::size_t n, std::size_t at) {
 // overwrote kept; one that finds the file ending early (another program cut
 // it meanwhile, so neither its original nor this run's earlier chunks are
 // all there) stops it with `cutMeanwhile` set. `kept` says which of the
-// original's bytes `text` holds. The pages of the mapping are given back as
-// their chunks are written. Returns 0 or the error number of the step that
-// failed.
+// original's bytes `text` holds. The mapping's pages stay mapped until the
+// run ends: giving each chunk's back as it goes cost a call per chunk and
+// lowered no peak, which the scan reached before. Returns 0 or the error
+// number of the step that failed.
 int overwriteFromMapping(int fd, int readFd, std::size_t oldSize, char* text, std::size_t size,
                          std::string_view mapped, char* scratch, Progress& progress, Kept& kept,
                          bool& cutMeanwhile) {
@@ -632,7 +633,6 @@ int overwriteFromMapping(int fd, int readFd, std::size_t oldSize, char* text, st
     if (saved > 0) {
       std::memcpy(text + at, scratch, saved);
       kept.held = std::string_view(text, at + saved);
-      dropMappedPages(mapped.data(), at, at + saved);
     }
     if (error != 0) return error;
     at += chunk;

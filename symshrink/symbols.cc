@@ -293,9 +293,24 @@ inline std::size_t writeShortName(char* out, std::uint64_t n) {
 // prefetched when a symbol is found, the key's bytes half way.
 constexpr std::size_t kAhead = 32;
 
+// Up to this many keys, their bytes stay in the cache between look-ups (a
+// few hundred kilobytes of a text whose symbols repeat), and prefetching
+// them costs a probe of the table per symbol for nothing: a dump of a
+// thousand distinct symbols scans a third faster without it.
+constexpr std::uint64_t kKeysKeptInCache = 4096;
+
 // Gaps between symbols of up to kShortGap bytes are copied kGapStep at a time.
 constexpr std::size_t kGapStep = 16;
 constexpr std::size_t kShortGap = 64;
+
+// The output's first bytes are asked for in huge pages. Fresh memory costs
+// most on a virtual machine that hands freed memory back to its host: 4 KiB
+// pages came at about 1.3 GB/s there, huge ones several times faster, but a
+// huge page now and then stalls while the kernel gathers one, and over
+// hundreds of megabytes those stalls cost more than they save (see Pages).
+// A bound of a few huge pages keeps the gain where it counts most, on the
+// output of a dump of up to some 150 MB, and the stalls few.
+constexpr std::size_t kHugeOutput = std::size_t{32} << 20;
 
 // How much of the output is made present at a time, ahead of the scan.
 constexpr std::size_t kPopulateStep = std::size_t{256} << 10;
@@ -311,8 +326,10 @@ template <class Steps, bool kCheckUtf8>
   const char* const data = text.data();
   const std::size_t size = text.size();
   // Generated dumps get shorter; the output grows by remapping if not. It
-  // is filled as the scan goes, in ordinary pages (see Pages).
+  // is filled as the scan goes: its first kHugeOutput bytes in huge pages,
+  // the rest in ordinary ones (see kHugeOutput).
   TextBuffer out(size + size / 8 + 64, Pages::ordinary);
+  adviseHugePages(out.data(), std::min(out.capacity(), kHugeOutput));
   std::size_t written = 0;
   std::size_t copied = 0;  // bytes of text before this are in `out`
   SymbolTable table(text);
@@ -371,7 +388,12 @@ template <class Steps, bool kCheckUtf8>
         break;
       }
       const ScannedSymbol symbol = scanSymbol<Steps>(data, start, size);
-      __builtin_prefetch(table.home(symbol.hash));
+      // The slot's cache line and the next: a look-up of a key that is not
+      // there (nearly every one, on a dump of distinct symbols) walks about
+      // five slots, past the end of the first line more often than not.
+      const auto* const home = reinterpret_cast<const char*>(table.home(symbol.hash));
+      __builtin_prefetch(home);
+      __builtin_prefetch(home + 64);
       if (waiting == kAhead) {
         emit(ahead[oldest]);
         oldest = (oldest + 1) % kAhead;
@@ -379,7 +401,7 @@ template <class Steps, bool kCheckUtf8>
       }
       ahead[(oldest + waiting) % kAhead] = {start, symbol.end, symbol.hash};
       ++waiting;
-      if (waiting > kAhead / 2) {
+      if (table.count > kKeysKeptInCache && waiting > kAhead / 2) {
         const Found& half = ahead[(oldest + waiting - 1 - kAhead / 2) % kAhead];
         if (const char* key = table.likelyKey(half.hash)) {
           // Every cache line the comparison will read: keys run to a few hundred bytes.

@@ -185,11 +185,19 @@ TEST(DoReplaceCheckingUtf8, LargeTexts) {
   for (int i = 0; i < 100000; ++i) longer += "_D\n";
   std::string distinctShort;
   for (int i = 0; i < 200000; ++i) distinctShort += "_D" + std::to_string(i) + ";";
+  std::string repeatsPastManyKeys;  // keys met again once the table holds thousands, some of them long
+  for (int i = 0; i < 60000; ++i) {
+    const int key = (i * 7919) % 12000;
+    repeatsPastManyKeys +=
+        "_Dk" + std::to_string(key) + std::string(static_cast<std::size_t>(key % 5) * 40, 'z');
+    repeatsPastManyKeys += i % 3 == 0 ? "\n" : " ";
+  }
   std::string megabyteSymbols = "x _D";
   for (const char* next : {" _D", "b _D", ""}) megabyteSymbols.append(std::size_t{3} << 20, 'a').append(next);
   const Row rows[] = {{"few then many", fewThenMany},
                       {"longer result", longer},
                       {"short distinct", distinctShort},
+                      {"repeats past many keys", repeatsPastManyKeys},
                       {"megabyte symbols", megabyteSymbols}};
   for (const Row& r : rows) {
     const std::string expected = model::replaceSymbolsLeftToRight(r.text);
