@@ -24,6 +24,10 @@ void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c,
 
 void SweepState::noteGone(const CandidateIndex::Entry& e) {
   gone[index(e.state.kind())].push_back({e.position, e.state, false});
+  // Most go for good once the cut is made, which reads their names' counts
+  // and states: of a name met once, far apart in tables of millions.
+  names.prefetchCounts(e.state.name);
+  __builtin_prefetch(&names.states[e.state.name]);
 }
 
 void SweepState::forgetCandidate(const Gone& g, bool forGood) {
@@ -66,13 +70,15 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   window.around(live, s, e, words.made() ? std::max(names.longest, WordCounts::kLongest) : names.longest);
   const SeamWindow::SeamWords seam = window.seamWords(s, e);
   // A name the seam forms (a candidate's name that meets the seam's words)
-  // is looked up once the window's tokens and candidates have gone; its slot
-  // in the large table is asked for now, so that the wait overlaps that work.
+  // is looked up once the window's tokens and candidates have gone; the
+  // slots of its look-up in the large table, mostly of a name not held, are
+  // asked for now, so that the wait overlaps that work.
   for (const std::vector<Candidate>& found : window.found) {
     for (const Candidate& c : found) {
-      if (c.nameBegin < seam.end && c.nameEnd > seam.begin)
-        names.ids.prefetch(
+      if (c.nameBegin < seam.end && c.nameEnd > seam.begin) {
+        names.ids.prefetchWalk(
             NameTable::hashOf(window.after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin)));
+      }
     }
   }
   if (tokenPlaces.kept()) {
