@@ -239,18 +239,6 @@ struct NameTable {
   // Asks for the slot where a look-up of `hs` begins to be brought into the
   // cache, for a find() a little later.
   void prefetch(const Hashed& hs) const { __builtin_prefetch(&slots[home(hs.hash)]); }
-  // The same for a look-up that may find nothing: it walks on to an empty
-  // slot, past the run of full ones that open addressing makes at this load
-  // (thirteen slots on average at the most, four cache lines), and the
-  // lines after the first would each wait for memory in turn.
-  void prefetchWalk(const Hashed& hs) const {
-    const std::size_t from = home(hs.hash);
-    for (std::size_t k = 0; k < kWalkLines; ++k) {
-      __builtin_prefetch(&slots[std::min(from + k * kSlotsPerLine, slots.size() - 1)]);
-    }
-  }
-  static constexpr std::size_t kSlotsPerLine = 64 / sizeof(Slot);
-  static constexpr std::size_t kWalkLines = 4;
 
   // `s` is not empty and `hs` is its hash.
   std::uint32_t find(std::string_view s, const Hashed& hs) const {

@@ -70,15 +70,13 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   window.around(live, s, e, words.made() ? std::max(names.longest, WordCounts::kLongest) : names.longest);
   const SeamWindow::SeamWords seam = window.seamWords(s, e);
   // A name the seam forms (a candidate's name that meets the seam's words)
-  // is looked up once the window's tokens and candidates have gone; the
-  // slots of its look-up in the large table, mostly of a name not held, are
-  // asked for now, so that the wait overlaps that work.
+  // is looked up once the window's tokens and candidates have gone; its slot
+  // in the large table is asked for now, so that the wait overlaps that work.
   for (const std::vector<Candidate>& found : window.found) {
     for (const Candidate& c : found) {
-      if (c.nameBegin < seam.end && c.nameEnd > seam.begin) {
-        names.ids.prefetchWalk(
+      if (c.nameBegin < seam.end && c.nameEnd > seam.begin)
+        names.ids.prefetch(
             NameTable::hashOf(window.after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin)));
-      }
     }
   }
   if (tokenPlaces.kept()) {
