@@ -267,11 +267,13 @@ void SweepState::mergeVarNames(NameIndex& vars) {
   const auto count = static_cast<std::uint32_t>(vars.size());
   std::vector<std::uint32_t> id(count);
   names.ids.reserve(names.size() + count);
+  names.reserve(names.size() + count);
   // Each cut can join two words at its seam into a name the text never
   // held, and a text of such cuts comes to hold about twice the names it
-  // began with: room for them costs address space only, where growing the
-  // counts would copy them all into fresh memory in the middle of a pass.
-  names.reserve(2 * (names.size() + count));
+  // began with: room in the counts for them costs address space only, where
+  // growing them would copy them all into fresh memory in the middle of a
+  // pass. (The states grow in chunks that never move.)
+  names.reserveCounts(2 * (names.size() + count));
   names.ids.inBatches(
       count, [&](std::uint32_t v) { return vars.name(v); },
       [&](std::uint32_t v, const NameTable::Hashed& hashed) {
