@@ -427,6 +427,12 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // them all would be a larger table, whose pages the move touches.
   names.ids.reserve(names.size() + vars.size());
   names.reserve(names.size() + vars.size());
+  // Each cut can join two words at its seam into a name the text never
+  // held, and a text of such cuts comes to hold about twice the names it
+  // began with: room in the counts for them costs address space only, where
+  // growing them would copy them all into fresh memory in the middle of a
+  // pass. (The states grow in chunks that never move.)
+  names.reserveCounts(2 * (names.size() + vars.size()));
   mergeNames(Kind::vars, vars, candidates.of(Kind::vars));
   if (taken) {
     mergeNames(Kind::vars, taken->names, taken->blocks);

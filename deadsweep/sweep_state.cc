@@ -24,6 +24,10 @@ void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c,
 
 void SweepState::noteGone(const CandidateIndex::Entry& e) {
   gone[index(e.state.kind())].push_back({e.position, e.state, false});
+  // Most go for good once the cut is made, which reads their names' counts
+  // and states: of a name met once, far apart in tables of millions.
+  names.prefetchCounts(e.state.name);
+  __builtin_prefetch(&names.states[e.state.name]);
 }
 
 void SweepState::forgetCandidate(const Gone& g, bool forGood) {

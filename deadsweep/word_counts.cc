@@ -274,14 +274,35 @@ void LateNames::countAll(NameIndex& names, const LiveText& live, TokenStore& pla
   }
   for (const std::uint32_t id : waiting) names.setTokens(id, 0);
   {
+    // Names formed at seams are mostly met once each, far apart in the
+    // counts: each count is asked for when its token is found and changed a
+    // few tokens later, so that the waits overlap. Tokens come in order, so
+    // where each stands follows from the chunk's runs read once.
+    struct Found {
+      std::size_t position;
+      std::uint32_t id;
+    };
+    constexpr std::size_t kAhead = 16;
+    Found ahead[kAhead];
+    std::size_t found = 0;
+    const auto count = [&](const Found& f) {
+      names.add(f.id, Counted::tokens, 1);
+      if (places.kept()) places.insert(f.position, f.id);
+    };
     Piece piece;
     forEachLiveChunk(live, piece, [&](const Piece& chunk) {
+      std::size_t run = 0;
       forEachKnownToken(names.ids, chunk.bytes, [&](std::size_t begin, std::uint32_t id) {
         if (!waitsToBeCounted(id)) return;
-        names.add(id, Counted::tokens, 1);
-        if (places.kept()) places.insert(chunk.positionOf(begin), id);
+        while (run + 1 < chunk.runs.size() && chunk.runs[run + 1].first <= begin) ++run;
+        Found& slot = ahead[found % kAhead];
+        if (found >= kAhead) count(slot);
+        slot = {chunk.runs[run].second + (begin - chunk.runs[run].first), id};
+        names.prefetchCounts(id);
+        ++found;
       });
     });
+    for (std::size_t k = found > kAhead ? found - kAhead : 0; k < found; ++k) count(ahead[k % kAhead]);
     for (const std::uint32_t id : waiting) waits[id] = false;
     waiting.clear();
   }
