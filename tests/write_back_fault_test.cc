@@ -883,6 +883,45 @@ TEST_F(WriteBackFault, AFileCutShortWhileMappedIsLeftAsTheOtherProgramLeftIt) {
   EXPECT_FALSE(mappedFileLostPages()) << "a new mapping starts with no page lost";
 }
 
+TEST_F(WriteBackFault, ALargeCutTextWhoseMappingLostPagesIsNotWritten) {
+  // Another program cuts the file after it was read and before the bytes
+  // the write-back overwrites are copied aside: that copy, large enough to
+  // go with a second thread, reads the lost pages as zeros on this thread
+  // while the other makes the pages they land on. The run must refuse to
+  // write, end by no signal, and leave the file as that program left it.
+  const std::string large = pattern(kCopyWithHelperFrom + (std::size_t{3} << 20) + 4097, 'H');
+  const std::vector<Stretch> cuts = {{1000, 100}, {large.size() - 50, 50}};
+  for (const std::size_t cutTo :
+       {std::size_t{4096}, std::size_t{5} << 20, large.size() / 4096 * 4096 - 4096}) {
+    writeFile(path, large);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ReadFile file;
+      SignalHold signals;
+      const TextBuffer read = readTextFile(path, file, Utf8Check::onRead, ReadMode::mapped);
+      if (!read.isMappedFile() || truncate(path.c_str(), static_cast<off_t>(cutTo)) != 0) _exit(2);
+      const std::vector<std::string_view> pieces = survivors(read, cuts);
+      try {
+        writeCutText(path, pieces, read, file, signals);
+      } catch (const Failure& f) {
+        _exit(f.message.find("it was left as that program left it, and this run's result was not written") !=
+                      std::string::npos
+                  ? 5
+                  : 4);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "cut to " << cutTo << ": the run ended by signal "
+                                   << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
+    EXPECT_EQ(WEXITSTATUS(status), 5) << "cut to " << cutTo;
+    EXPECT_TRUE(readFile(path) == large.substr(0, cutTo)) << "cut to " << cutTo;
+  }
+}
+
 TEST_F(WriteBackFault, ACharacterCutInTwoByAnotherProgramIsNoInvalidText) {
   // Another program cuts the mapped file in the middle of a character: the
   // zeros read past the cut make the text look invalid. The run must say
