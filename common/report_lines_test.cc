@@ -25,7 +25,7 @@ TEST(ReportLines, KeepsEveryByteInOrderAcrossChunks) {
   }
   EXPECT_FALSE(lines.empty());
   EXPECT_TRUE(lines.str() == expected) << "the report differs from the pieces appended";
-  for (const std::string& chunk : lines.chunks) EXPECT_FALSE(chunk.empty());
+  for (const ReportLines::Chunk& chunk : lines.chunks) EXPECT_FALSE(chunk.empty());
 }
 
 TEST(ReportLines, AppendingNothingLeavesItEmpty) {
