@@ -45,7 +45,7 @@ void sweepFamily(benchmark::State& state, Family family, std::size_t unitBytes) 
     benchmark::DoNotOptimize(sweep::sweepPieces(text, log));
     cuts = 0;
     // Each report line's " was garbage\n" is appended whole, so no chunk splits it.
-    for (const std::string& chunk : log.report.chunks) cuts += cutsIn(chunk);
+    for (const std::string_view chunk : log.report.chunks) cuts += cutsIn(chunk);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.counters["cuts"] = static_cast<double>(cuts);

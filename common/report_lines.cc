@@ -2,24 +2,31 @@
 #include "common/report_lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sweep {
 
+char* ReportLines::room(std::size_t n) {
+  if (chunks.empty() || chunks.back().room - chunks.back().used < n) {
+    const std::size_t room = std::max(kChunk, n);
+    chunks.push_back({std::make_unique_for_overwrite<char[]>(room), 0, room});
+  }
+  return chunks.back().bytes.get() + chunks.back().used;
+}
+
 ReportLines& ReportLines::append(std::string_view bytes) {
   if (bytes.empty()) return *this;
-  if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < bytes.size()) {
-    chunks.emplace_back().reserve(std::max(kChunk, bytes.size()));
-  }
-  chunks.back().append(bytes);
+  std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+  took(bytes.size());
   return *this;
 }
 
 std::string ReportLines::str() const {
   std::size_t size = 0;
-  for (const std::string& chunk : chunks) size += chunk.size();
+  for (const Chunk& chunk : chunks) size += chunk.size();
   std::string whole;
   whole.reserve(size);
-  for (const std::string& chunk : chunks) whole += chunk;
+  for (const Chunk& chunk : chunks) whole += std::string_view(chunk);
   return whole;
 }
 

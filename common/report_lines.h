@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,31 @@ struct ReportLines {
   // A chunk's room; a longer piece gets a chunk of its own size.
   static constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-  std::vector<std::string> chunks;
+  // Bytes of fixed room, of which the first `used` are report; made with
+  // no bytes written, as the lines are written into them once.
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    std::size_t used = 0;
+    std::size_t room = 0;
+    const char* data() const { return bytes.get(); }
+    std::size_t size() const { return used; }
+    bool empty() const { return used == 0; }
+    operator std::string_view() const { return {bytes.get(), used}; }
+  };
+  std::vector<Chunk> chunks;
 
   ReportLines& append(std::string_view bytes);
-  bool empty() const { return chunks.empty(); }
+  // Room for `n` bytes after the report so far, for a writer that makes its
+  // lines in place; took(k) then keeps the first k of them. The room stays
+  // where it is until the next call of either.
+  char* room(std::size_t n);
+  void took(std::size_t k) { chunks.back().used += k; }
+  bool empty() const {
+    for (const Chunk& chunk : chunks) {
+      if (!chunk.empty()) return false;
+    }
+    return true;
+  }
   // The whole report in one string, for comparisons.
   std::string str() const;
 };

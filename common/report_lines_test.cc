@@ -1,9 +1,10 @@
 // ReportLines keeps every byte in order across chunk edges, and a piece
-// longer than a chunk whole.
+// longer than a chunk whole, whether appended or written in place.
 #include "common/report_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -25,13 +26,53 @@ TEST(ReportLines, KeepsEveryByteInOrderAcrossChunks) {
   }
   EXPECT_FALSE(lines.empty());
   EXPECT_TRUE(lines.str() == expected) << "the report differs from the pieces appended";
-  for (const std::string& chunk : lines.chunks) EXPECT_FALSE(chunk.empty());
+  for (const ReportLines::Chunk& chunk : lines.chunks) EXPECT_FALSE(chunk.empty());
+}
+
+// Lines written in place: room asked for, part of it written and taken,
+// between appends; bytes written once stay where they were, so a writer may
+// copy a line it made into the next room, wherever that is.
+TEST(ReportLines, RoomWrittenInPlaceKeepsWhatWasTaken) {
+  std::mt19937 random(9);
+  ReportLines lines;
+  std::string expected;
+  const char* lastLine = nullptr;
+  std::size_t lastLength = 0;
+  while (expected.size() < 4 * ReportLines::kChunk) {
+    if (random() % 5 == 0) {
+      const std::string piece(random() % 30, static_cast<char>('A' + random() % 26));
+      lines.append(piece);
+      expected += piece;
+      lastLine = nullptr;
+      continue;
+    }
+    const std::size_t room =
+        random() % 3 == 0 ? 1 + random() % (ReportLines::kChunk + 100) : 1 + random() % 64;
+    char* at = lines.room(room);
+    std::size_t taken = random() % (room + 1);
+    if (lastLine != nullptr && lastLength <= room && random() % 2 == 0) {
+      std::memcpy(at, lastLine, lastLength);  // the line before, copied again
+      taken = lastLength;
+    } else {
+      for (std::size_t k = 0; k < room; ++k) at[k] = static_cast<char>('a' + random() % 26);
+    }
+    lines.took(taken);
+    expected.append(at, taken);
+    lastLine = at;
+    lastLength = taken;
+  }
+  EXPECT_TRUE(lines.str() == expected) << "the report differs from what was taken";
+  EXPECT_FALSE(lines.empty());
 }
 
 TEST(ReportLines, AppendingNothingLeavesItEmpty) {
   ReportLines lines;
   lines.append("");
   EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(lines.str(), "");
+  lines.room(10);
+  lines.took(0);
+  EXPECT_TRUE(lines.empty()) << "room asked for and none taken";
   EXPECT_EQ(lines.str(), "");
 }
 

@@ -52,16 +52,17 @@ struct CutReport {
   void writeTo(ReportLines& report, const NameBytes& names) {
     static constexpr std::string_view kMultiple = "multiple definitions of ";
     static constexpr std::string_view kGarbage = " was garbage\n";
-    // Lines are made in a batch of room and the batch appended whole: a
-    // report of millions of short lines would otherwise take an append a
-    // line. A line too long for the room goes in its pieces. The batch has
-    // kShortName bytes more than its room, for a name copied whole block.
+    // Lines are made in place in the report, in a batch of room taken
+    // whole: a report of millions of short lines would otherwise take an
+    // append a line. A line too long for the room goes in its pieces. The
+    // room has kShortName bytes more, for a name copied whole block.
     static constexpr std::size_t kRoom = std::size_t{16} * 1024;
     static constexpr std::size_t kLongest = 256;
-    std::string batch(kRoom + kShortName, '\0');
+    char* batch = nullptr;  // the room, where one is taken
     std::size_t used = 0;
     const auto flush = [&] {
-      report.append(std::string_view(batch.data(), used));
+      if (batch != nullptr) report.took(used);
+      batch = nullptr;
       used = 0;
     };
     // A name of the text (most are) with kShortName bytes of the text from
@@ -105,8 +106,9 @@ struct CutReport {
         continue;
       }
       if (used + length > kRoom) flush();
+      if (batch == nullptr) batch = report.room(kRoom + kShortName);
       // The fixed pieces by copies of their fixed sizes, which take no call.
-      char* at = batch.data() + used;
+      char* at = batch + used;
       const auto put = [&](std::string_view fixed) {
         std::memcpy(at, fixed.data(), fixed.size());
         at += fixed.size();
@@ -121,16 +123,15 @@ struct CutReport {
         put(kGarbage);
       }
       used += length;
-      // A line repeated is copied from the one just made; a flush leaves
-      // the batch's bytes where they are, so it moves to the front first.
+      // A line repeated is copied from the one just made, which stays where
+      // it is when the room is taken and a new one asked for.
       for (std::uint16_t k = 1; k < e.times; ++k) {
-        const char* made = batch.data() + used - length;
+        const char* made = batch + used - length;
         if (used + length > kRoom) {
           flush();
-          std::memmove(batch.data(), made, length);
-        } else {
-          std::memcpy(batch.data() + used, made, length);
+          batch = report.room(kRoom + kShortName);
         }
+        std::memcpy(batch + used, made, length);
         used += length;
       }
     }

@@ -58,10 +58,18 @@ void LiveText::cut(std::size_t start, std::size_t end) {
     while (past != dead.end() && past->first <= end) past = after(past);
   }
   const auto grown = dead.cut(start, end, past);
-  // The finger on the stretch after the cut, where a walk that goes on
-  // forwards looks next (the first declarations of bad names come mostly
-  // in order); one that goes backwards steps back to the cut's own.
-  setFinger(after(grown), grown->first);
+  // The finger where the walk looks next: a walk that goes on forwards
+  // (the first declarations of bad names come mostly in order) on the
+  // stretch after the cut; one that goes backwards, cut before cut (a chain
+  // of names each used only by the next), on the cut's own, which answers
+  // for the bytes before it down to the stretch before.
+  const bool backwards = start < lastCutStart;
+  lastCutStart = start;
+  if (backwards) {
+    setFinger(grown, grown != dead.begin() ? before(grown)->first : 0);
+  } else {
+    setFinger(after(grown), grown->first);
+  }
 }
 
 std::size_t LiveText::currentOffset(std::size_t at) const {

@@ -85,6 +85,7 @@ struct LiveText {
   mutable std::size_t fingerFrom = 0;
   mutable std::size_t fingerTo = 0;
   mutable bool hasFinger = false;
+  std::size_t lastCutStart = 0;  // where the last cut started: the walk's direction
   // Puts the finger on `it`, where the stretch before it starts at `from`
   // (0 where there is none).
   void setFinger(Stretches::const_iterator it, std::size_t from) const {

@@ -64,22 +64,38 @@ struct Positions {
         std::push_heap(heap.begin(), heap.end(), std::greater<>());
       }
     }
-    // The smallest position held, which is there.
+    // The smallest position held, which is there. Mostly the heap is empty
+    // (a repeated statement's positions all come in order): that test
+    // first, and the run's front then needs none.
     std::size_t smallest() const {
+      if (heap.empty()) return inRun(head);
       if (head == run.size()) return heap.front();
-      return heap.empty() || inRun(head) < heap.front() ? inRun(head) : heap.front();
+      return inRun(head) < heap.front() ? inRun(head) : heap.front();
     }
     void popSmallest() {
-      if (head != run.size() && (heap.empty() || inRun(head) < heap.front())) {
-        // What was read is dropped once it is half the run.
-        if (++head >= 1024 && 2 * head >= run.size()) {
-          run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(head));
-          head = 0;
-        }
+      if (heap.empty() || (head != run.size() && inRun(head) < heap.front())) {
+        popRunFront();
         return;
       }
       std::pop_heap(heap.begin(), heap.end(), std::greater<>());
       heap.pop_back();
+    }
+    // Drops `x` where it is the smallest held.
+    void popIfSmallest(std::size_t x) {
+      if (heap.empty()) {
+        if (inRun(head) == x) popRunFront();
+      } else if (smallest() == x) {
+        popSmallest();
+      }
+    }
+    // What was read is dropped once it is half the run, aside: the step
+    // itself is in the cut's own code.
+    void popRunFront() {
+      if (++head >= 1024 && 2 * head >= run.size()) dropRead();
+    }
+    [[gnu::noinline]] void dropRead() {
+      run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(head));
+      head = 0;
     }
   };
   static_assert(sizeof(std::uintptr_t) == sizeof(std::size_t) && sizeof(std::size_t) == 8);
@@ -159,7 +175,7 @@ struct Positions {
       return;
     }
     --m->count;
-    if (m->smallest() == x) m->popSmallest();
+    m->popIfSmallest(x);
   }
   // Takes every position of `later`, each of which lies after every one held
   // here, and leaves it none; all of them stand (a stretch of the first

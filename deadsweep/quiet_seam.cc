@@ -39,9 +39,20 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   // over what the walks cut before reaches to the end of that. Most cuts
   // are live throughout.
   const auto next = live.firstFrom(s);  // the first dead stretch from `s` on
-  const bool allLive = next == live.dead.end() || next->first >= e;
-  std::size_t liveEnd = e;  // one past the cut's last live byte
-  if (!allLive) live.forEachLive(s, e, [&](std::size_t, std::size_t end) { liveEnd = end; });
+  // The live pieces of the cut: mostly one, the whole cut, or the bytes
+  // before a stretch cut before that it runs to the end of (a walk that
+  // goes backwards cuts each statement up to the last one it cut).
+  std::size_t pieceFrom = s;
+  std::size_t pieceTo = e;  // one past the cut's last live byte, where it has one piece
+  std::size_t pieces = 1;
+  if (next != live.dead.end() && next->first < e) {
+    pieces = 0;
+    live.forEachLive(s, e, [&](std::size_t from, std::size_t to) {
+      if (pieces++ == 0) pieceFrom = from;
+      pieceTo = to;
+    });
+  }
+  const std::size_t liveEnd = pieceTo;
   // The byte at the end of a cut to the end of the text does not matter.
   if (e < live.size() && !quietByte(live.text[liveEnd - 1])) return false;
   std::size_t before = s;  // one past the last live byte before the cut
@@ -77,8 +88,8 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
       });
     }
   };
-  if (allLive) {
-    takeOut(s, e);
+  if (pieces == 1) {
+    takeOut(pieceFrom, pieceTo);
   } else {
     live.forEachLive(s, e, takeOut);
   }

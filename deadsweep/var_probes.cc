@@ -92,16 +92,7 @@ void VarProbes::dropped(std::size_t position, const CandidateState& c) {
   if (dirtyBlocks.empty() || dirtyBlocks.back() != block) dirtyBlocks.push_back(block);
 }
 
-void VarProbes::forgetPaths() {
-  ++generation;
-  // The paths remembered before are of no use from now on: once they are
-  // many, they go, so that the memo holds about as many as one cut's walks
-  // keep.
-  if (memo.size() > kMemoMost + live.size() / kMemoEvery) memo.clear();
-}
-
-void VarProbes::refreshBlocks(CandidateIndex::Blocks& vars) {
-  if (dirtyBlocks.empty()) return;
+void VarProbes::refreshDirtyBlocks(CandidateIndex::Blocks& vars) {
   std::sort(dirtyBlocks.begin(), dirtyBlocks.end());
   dirtyBlocks.erase(std::unique(dirtyBlocks.begin(), dirtyBlocks.end()), dirtyBlocks.end());
   for (const std::size_t block : dirtyBlocks) refreshBlock(vars, block);
@@ -118,8 +109,8 @@ void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
   spans.set(block, max);
 }
 
-void VarProbes::reprobeAcross(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars,
-                              NameIndex& names, std::vector<std::uint32_t>& touched) {
+void VarProbes::reprobeReaching(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars,
+                                NameIndex& names, std::vector<std::uint32_t>& touched) {
   refreshBlocks(vars);
   if (windowStart == 0) return;  // no probe stands before the window
   reaching.clear();

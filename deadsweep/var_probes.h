@@ -48,8 +48,9 @@ struct ProbeSpans {
   // in order. The few that reach a seam mostly lie right before it: the
   // search goes up from `lastBlock`, looking into a subtree to its left only
   // where one of them reaches.
+  bool anyReaches(std::size_t at) const { return maxDecided[1] >= at; }
   void blocksReaching(std::size_t at, std::size_t lastBlock, std::vector<std::size_t>& out) const {
-    if (maxDecided[1] < at) return;  // no probe anywhere reaches
+    if (!anyReaches(at)) return;
     const std::size_t first = out.size();
     std::size_t i = leaves + lastBlock;
     if (maxDecided[i] >= at) out.push_back(lastBlock);
@@ -113,21 +114,34 @@ struct VarProbes {
   // stretch of the same text in the first count.
   void takeFarOf(VarProbes& other) { far.merge(other.far); }
 
-  // A cut was made: the remembered paths may cross it.
-  void forgetPaths();
+  // A cut was made: the remembered paths may cross it. Those remembered
+  // before are of no use from now on: once they are many, they go, so that
+  // the memo holds about as many as one cut's walks keep.
+  void forgetPaths() {
+    ++generation;
+    if (memo.size() > kMemoMost + live.size() / kMemoEvery) memo.clear();
+  }
 
   // A probed candidate `c` at `position` came, after the text was first
   // counted, or went: the spans of its block take it in.
   void entered(std::size_t position, const CandidateState& c);
   void dropped(std::size_t position, const CandidateState& c);
-  void refreshBlocks(CandidateIndex::Blocks& vars);
+  // Inline, as every cut asks, and in a text with few var probes mostly
+  // finds nothing to do.
+  void refreshBlocks(CandidateIndex::Blocks& vars) {
+    if (!dirtyBlocks.empty()) refreshDirtyBlocks(vars);
+  }
   void refreshBlock(CandidateIndex::Blocks& vars, std::size_t block);
 
   // Runs again the probes of var tokens before `windowStart` whose path
   // reached the seam at `s`: only they can see different bytes now. Their
-  // names go to `touched`.
+  // names go to `touched`. Where no block is dirty and no probe anywhere
+  // reaches `s` (every cut of a text without vars), there is nothing to do.
   void reprobeAcross(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars, NameIndex& names,
-                     std::vector<std::uint32_t>& touched);
+                     std::vector<std::uint32_t>& touched) {
+    if (dirtyBlocks.empty() && !spans.anyReaches(s + 1)) return;
+    reprobeReaching(s, windowStart, vars, names, touched);
+  }
 
  private:
   // Probe paths met in the current text: the result and deciding byte of a
@@ -145,6 +159,9 @@ struct VarProbes {
   static constexpr std::size_t kMemoMost =
       4096;  // paths kept before stale ones go, and one per kMemoEvery bytes
   static std::size_t blockOf(std::size_t position) { return position >> ProbeSpans::kBlockBits; }
+  void refreshDirtyBlocks(CandidateIndex::Blocks& vars);
+  void reprobeReaching(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars, NameIndex& names,
+                       std::vector<std::uint32_t>& touched);
   void keep(std::size_t position, CandidateState& c, Probe result, std::size_t decidedAt) {
     const std::size_t after = decidedAt - position;
     if (after >= CandidateState::kFar) {
