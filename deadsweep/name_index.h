@@ -182,12 +182,19 @@ struct NameIndex {
     return intern(name, NameTable::hashOf(name), added);
   }
   std::uint32_t intern(std::string_view name, const NameTable::Hashed& hashed, bool& added) {
+    NameState* made = nullptr;
+    const std::uint32_t id = intern(name, hashed, made);
+    added = made != nullptr;
+    return id;
+  }
+  // The same, with the state of a new name, which has no kind yet, in
+  // `made` (else null).
+  std::uint32_t intern(std::string_view name, const NameTable::Hashed& hashed, NameState*& made) {
     // A new name goes where the look-up missed it, with no second walk.
     std::size_t stopped = 0;
     const std::uint32_t known = ids.findFrom(ids.home(hashed.hash), name, hashed, stopped);
-    added = known == NameTable::kMissing;
-    if (!added) return known;
-    states.emplace_back();
+    if (known != NameTable::kMissing) return known;
+    made = &states.emplace_back();
     if (wide) {
       wideCounts.push_back({});
     } else {
@@ -197,6 +204,10 @@ struct NameIndex {
     longest = std::max(longest, name.size());
     return ids.addAt(name, hashed, stopped);
   }
+
+  // Gives the name `id`, which intern() has just made, the kind `kind`:
+  // `made` is then its state of that kind.
+  void makeFirstState(Kind kind, std::uint32_t id) { setKinds(id, 1 + index(kind)); }
 
   // The state of kind `kind` of the name `id`, made if it has none.
   // Asked at every cut and walk step, mostly of the kind the name has: that
