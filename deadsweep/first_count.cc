@@ -249,8 +249,14 @@ struct Entering {
     for (std::size_t i = 0; i < n; ++i) {
       const Candidate& c = batch[i].candidate;
       if (!kCompared || !batch[i].asBefore) {
-        bool added = false;
-        id = part.into.intern(nameOf(c), batch[i].hashed, added);
+        NameState* made = nullptr;
+        id = part.into.intern(nameOf(c), batch[i].hashed, made);
+        if (made != nullptr) {
+          // A new name: its state is of this kind, with no look-up.
+          part.into.makeFirstState(kind, id);
+          heldState = id;
+          held = made;
+        }
       }
       enter(c, CandidateState::of(kind, id, c.declaration, c.token));
     }

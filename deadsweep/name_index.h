@@ -62,23 +62,36 @@ void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
     std::size_t begin;
     std::size_t length;
     NameTable::Hashed hashed;
+    std::size_t home;  // where its look-up begins, as its prefetch asked
   };
   Pending batch[kBatch];
   std::size_t n = 0;
   const auto flush = [&] {
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t id = ids.find(text.substr(batch[i].begin, batch[i].length), batch[i].hashed);
+      const std::uint32_t id =
+          ids.findFrom(batch[i].home, {text.data() + batch[i].begin, batch[i].length}, batch[i].hashed);
       if (id != NameTable::kMissing) f(batch[i].begin, id);
     }
     n = 0;
   };
-  forEachToken(text, [&](std::size_t b, std::size_t e) {
-    const std::string_view token = text.substr(b, e - b);
-    if (!ids.mayHold(token)) return;
-    batch[n] = {b, e - b, NameTable::hashOf(token)};
-    ids.prefetch(batch[n].hashed);
-    if (++n == kBatch) flush();
-  });
+  // Up to here a token's first eight bytes can be read as one word: most
+  // tokens are that short, and their hash then takes no loop over bytes.
+  const std::size_t wordsReadable = text.size() >= 8 ? text.size() - 8 : 0;
+  // Inlined into the scan, which then keeps its masks in registers: called,
+  // the step for each token cost about as much again as the step itself.
+  forEachToken(
+      text, [&](std::size_t b, std::size_t e) __attribute__((always_inline)) {
+        const std::string_view token(text.data() + b, e - b);
+        if (!ids.mayHold(token)) return;
+        Pending& p = batch[n];
+        p = {b, e - b,
+             b <= wordsReadable ? NameTable::hashOfLoaded(token, NameTable::loadedWord(token.data()))
+                                : NameTable::hashOf(token),
+             0};
+        p.home = ids.home(p.hashed.hash);
+        __builtin_prefetch(&ids.slots[p.home]);
+        if (++n == kBatch) flush();
+      });
   flush();
 }
 
@@ -169,10 +182,19 @@ struct NameIndex {
     return intern(name, NameTable::hashOf(name), added);
   }
   std::uint32_t intern(std::string_view name, const NameTable::Hashed& hashed, bool& added) {
-    const std::uint32_t known = ids.find(name, hashed);
-    added = known == NameTable::kMissing;
-    if (!added) return known;
-    states.emplace_back();
+    NameState* made = nullptr;
+    const std::uint32_t id = intern(name, hashed, made);
+    added = made != nullptr;
+    return id;
+  }
+  // The same, with the state of a new name, which has no kind yet, in
+  // `made` (else null).
+  std::uint32_t intern(std::string_view name, const NameTable::Hashed& hashed, NameState*& made) {
+    // A new name goes where the look-up missed it, with no second walk.
+    std::size_t stopped = 0;
+    const std::uint32_t known = ids.findFrom(ids.home(hashed.hash), name, hashed, stopped);
+    if (known != NameTable::kMissing) return known;
+    made = &states.emplace_back();
     if (wide) {
       wideCounts.push_back({});
     } else {
@@ -180,8 +202,12 @@ struct NameIndex {
     }
     lengths.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), UINT8_MAX)));
     longest = std::max(longest, name.size());
-    return ids.add(name, hashed);
+    return ids.addAt(name, hashed, stopped);
   }
+
+  // Gives the name `id`, which intern() has just made, the kind `kind`:
+  // `made` is then its state of that kind.
+  void makeFirstState(Kind kind, std::uint32_t id) { setKinds(id, 1 + index(kind)); }
 
   // The state of kind `kind` of the name `id`, made if it has none.
   // Asked at every cut and walk step, mostly of the kind the name has: that

@@ -188,15 +188,34 @@ struct NameTable {
     return w;
   }
 
-  static Hashed hashOf(std::string_view s) {
+  // One full multiply for a name of up to eight bytes, `w` (shortWord):
+  // its high half depends on every byte, so names that differ in their last
+  // byte land apart.
+  static Hashed hashOfShort(std::uint64_t w, std::size_t n) {
+    __extension__ using Wide = unsigned __int128;
+    const Wide product = Wide{w ^ (std::uint64_t{n} << 59)} * 0xc4ceb9fe1a85ec53ULL;
+    return {static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64), w};
+  }
+  // The eight bytes at `p`, all of which may be read, as one word, the
+  // first byte lowest.
+  static std::uint64_t loadedWord(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+  }
+  // hashOf(s), where `loaded` is loadedWord(s.data()): a name of up to
+  // eight bytes is its low bytes, with no loop over them.
+  static Hashed hashOfLoaded(std::string_view s, std::uint64_t loaded) {
     if (s.size() <= 8) {
-      // One full multiply: its high half depends on every byte, so names
-      // that differ in their last byte land apart.
-      const std::uint64_t w = shortWord(s.data(), s.size());
-      __extension__ using Wide = unsigned __int128;
-      const Wide product = Wide{w ^ (std::uint64_t{s.size()} << 59)} * 0xc4ceb9fe1a85ec53ULL;
-      return {static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64), w};
+      const std::uint64_t w = s.size() == 8 ? loaded : loaded & ((std::uint64_t{1} << (8 * s.size())) - 1);
+      return hashOfShort(w, s.size());
     }
+    return hashOf(s);
+  }
+
+  static Hashed hashOf(std::string_view s) {
+    if (s.size() <= 8) return hashOfShort(shortWord(s.data(), s.size()), s.size());
     std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
     const char* p = s.data();
     std::size_t n = s.size();
@@ -243,9 +262,18 @@ struct NameTable {
   void prefetch(const Hashed& hs) const { __builtin_prefetch(&slots[home(hs.hash)]); }
 
   // `s` is not empty and `hs` is its hash.
-  std::uint32_t find(std::string_view s, const Hashed& hs) const {
+  std::uint32_t find(std::string_view s, const Hashed& hs) const { return findFrom(home(hs.hash), s, hs); }
+  // The same from `from`, home(hs.hash).
+  std::uint32_t findFrom(std::size_t from, std::string_view s, const Hashed& hs) const {
+    std::size_t stopped = 0;
+    return findFrom(from, s, hs, stopped);
+  }
+  // The same, and where a look-up that misses stopped: the empty slot that
+  // add() fills with `s` while the table does not grow (addAt).
+  std::uint32_t findFrom(std::size_t from, std::string_view s, const Hashed& hs, std::size_t& stopped) const {
     const std::uint64_t tag = tagOf(hs.hash, s.size());
-    for (std::size_t i = home(hs.hash); slots[i].key != 0; i = next(i)) {
+    std::size_t i = from;
+    for (; slots[i].key != 0; i = next(i)) {
       const Slot& slot = slots[i];
       if ((slot.key >> 32) != tag || slot.head != hs.head) continue;
       const auto id = static_cast<std::uint32_t>(slot.key - 1);
@@ -253,6 +281,7 @@ struct NameTable {
       const std::string_view held = names[id];
       if (held.size() == s.size() && std::memcmp(held.data(), s.data(), s.size()) == 0) return id;
     }
+    stopped = i;
     return kMissing;
   }
 
@@ -261,10 +290,16 @@ struct NameTable {
   // The same with the hash of `s`, as find() was given it.
   std::uint32_t add(std::string_view s, const Hashed& hs) {
     if (!fits(names.size() + 1)) regrow(slots.size() + slots.size() / 2);
-    shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
-    names.add(s);
-    const auto id = static_cast<std::uint32_t>(names.size() - 1);
+    const std::uint32_t id = hold(s);
     place(s, hs, id);
+    return id;
+  }
+  // The same, `stopped` being where findFrom() missed `s` just before: the
+  // slot that place() would walk to again, unless the table grows first.
+  std::uint32_t addAt(std::string_view s, const Hashed& hs, std::size_t stopped) {
+    if (!fits(names.size() + 1)) return add(s, hs);
+    const std::uint32_t id = hold(s);
+    slots[stopped] = slotOf(s, hs, id);
     return id;
   }
 
@@ -302,10 +337,18 @@ struct NameTable {
         [&](std::uint32_t k, const Hashed& hs) { place(name(k), hs, k); });
   }
 
+  std::uint32_t hold(std::string_view s) {
+    shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
+    names.add(s);
+    return static_cast<std::uint32_t>(names.size() - 1);
+  }
+  static Slot slotOf(std::string_view s, const Hashed& hs, std::uint32_t id) {
+    return {(tagOf(hs.hash, s.size()) << 32) | (std::uint64_t{id} + 1), hs.head};
+  }
   void place(std::string_view s, const Hashed& hs, std::uint32_t id) {
     std::size_t i = home(hs.hash);
     while (slots[i].key != 0) i = next(i);
-    slots[i] = {(tagOf(hs.hash, s.size()) << 32) | (std::uint64_t{id} + 1), hs.head};
+    slots[i] = slotOf(s, hs, id);
   }
 };
 

@@ -1,8 +1,8 @@
 // The name table against a std::map: names around the eight bytes a slot
-// holds, names that share their first eight bytes, growth, and room made
-// ahead in the middle of it all; and the names' bytes, kept as views of a
-// text that outlives them or copied out of bytes that do not, past many
-// chunks of copies and with a name longer than a chunk.
+// holds, names that share their first eight bytes, growth, room made ahead
+// and names entered where their look-up missed, in the middle of it all; and the names' bytes, kept as views
+// of a text that outlives them or copied out of bytes that do not, past many chunks of copies and with a name
+// longer than a chunk.
 #include "deadsweep/name_table.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +27,23 @@ TEST(NameTable, AgreesWithAMapOnNamesAroundTheSlotsEightBytes) {
     if (round == 10000) table.reserve(3 * model.size());
     std::string name = stems[rng() % std::size(stems)];
     for (std::size_t k = rng() % 4; k > 0; --k) name += "ab_9"[rng() % 4];
-    const std::uint32_t found = table.find(name);
+    // The hash of a name read as a whole word from a text that goes on
+    // past it is that of the name alone.
+    const std::string padded = name + "zzzzzzzz";
+    const NameTable::Hashed hashed = NameTable::hashOf(name);
+    const NameTable::Hashed loaded = NameTable::hashOfLoaded(std::string_view(padded).substr(0, name.size()),
+                                                             NameTable::loadedWord(padded.data()));
+    ASSERT_EQ(loaded.hash, hashed.hash) << name;
+    ASSERT_EQ(loaded.head, hashed.head) << name;
+    // Entered either way: by add(), or where the look-up missed it.
+    const bool atMiss = round % 3 == 0;
+    std::size_t stopped = 0;
+    const std::uint32_t found =
+        atMiss ? table.findFrom(table.home(hashed.hash), name, hashed, stopped) : table.find(name);
     const auto it = model.find(name);
     if (it == model.end()) {
       ASSERT_EQ(found, NameTable::kMissing) << name;
-      model.emplace(name, table.add(name));
+      model.emplace(name, atMiss ? table.addAt(name, hashed, stopped) : table.add(name));
     } else {
       ASSERT_EQ(found, it->second) << name;
     }
