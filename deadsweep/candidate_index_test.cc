@@ -68,6 +68,19 @@ void expectSame(Blocks& blocks, const std::map<std::size_t, int>& model, std::mt
   }
 }
 
+// Erases [from, to) from both and checks that the blocks hand over just the
+// entries the map holds there, in order.
+void eraseBoth(Blocks& blocks, std::map<std::size_t, int>& model, std::size_t from, std::size_t to) {
+  std::vector<std::pair<std::size_t, int>> seen;
+  blocks.eraseRange(from, to, [&](const Blocks::Entry& e) { seen.emplace_back(e.position, e.state); });
+  std::vector<std::pair<std::size_t, int>> expected;
+  for (auto it = model.lower_bound(from); it != model.end() && it->first < to;) {
+    expected.emplace_back(*it);
+    it = model.erase(it);
+  }
+  ASSERT_EQ(seen, expected) << from << " " << to;
+}
+
 TEST(PositionBlocks, AgreesWithAnOrderedMap) {
   std::mt19937_64 rng(5);
   for (int round = 0; round < 60; ++round) {
@@ -104,14 +117,7 @@ TEST(PositionBlocks, AgreesWithAnOrderedMap) {
       } else if (what == 0) {
         const std::size_t from = rng() % size;
         const std::size_t to = std::min(size, from + rng() % (rng() % 4 == 0 ? 3000 : 40));
-        std::vector<std::pair<std::size_t, int>> seen;
-        blocks.eraseRange(from, to, [&](const Blocks::Entry& e) { seen.emplace_back(e.position, e.state); });
-        std::vector<std::pair<std::size_t, int>> expected;
-        for (auto it = model.lower_bound(from); it != model.end() && it->first < to;) {
-          expected.emplace_back(*it);
-          it = model.erase(it);
-        }
-        ASSERT_EQ(seen, expected) << from << " " << to;
+        ASSERT_NO_FATAL_FAILURE(eraseBoth(blocks, model, from, to));
       } else {
         for (int k = 0; k < 20; ++k) {
           const std::size_t p = rng() % size;
@@ -132,14 +138,7 @@ TEST(PositionBlocks, AgreesWithAnOrderedMap) {
       if (at == model.end()) continue;
       const std::size_t from = at->first;
       const std::size_t to = std::min(size, from + 1 + rng() % 40);
-      std::vector<std::pair<std::size_t, int>> seen;
-      blocks.eraseRange(from, to, [&](const Blocks::Entry& e) { seen.emplace_back(e.position, e.state); });
-      std::vector<std::pair<std::size_t, int>> expected;
-      for (auto it = model.lower_bound(from); it != model.end() && it->first < to;) {
-        expected.emplace_back(*it);
-        it = model.erase(it);
-      }
-      ASSERT_EQ(seen, expected) << from << " " << to;
+      ASSERT_NO_FATAL_FAILURE(eraseBoth(blocks, model, from, to));
       expectSame(blocks, model, rng, size);
     }
   }

@@ -23,6 +23,20 @@ std::vector<std::pair<std::size_t, std::uint32_t>> asList(const std::map<std::si
   return {m.begin(), m.end()};
 }
 
+// Erases [from, to) from both and checks that the store hands over just the
+// ids the map holds there, in order.
+void eraseBoth(TokenStore& store, std::map<std::size_t, std::uint32_t>& model, std::size_t from,
+               std::size_t to) {
+  std::vector<std::uint32_t> seen;
+  store.eraseRange(from, to, [&](std::uint32_t id) { seen.push_back(id); });
+  std::vector<std::uint32_t> expected;
+  for (auto it = model.lower_bound(from); it != model.end() && it->first < to;) {
+    expected.push_back(it->second);
+    it = model.erase(it);
+  }
+  ASSERT_EQ(seen, expected) << from << " " << to;
+}
+
 TEST(TokenStore, AgreesWithAnOrderedMap) {
   std::mt19937_64 rng(61);
   for (int round = 0; round < 60; ++round) {
@@ -54,14 +68,7 @@ TEST(TokenStore, AgreesWithAnOrderedMap) {
         from = at->first;
         to = std::min(size, from + 1 + rng() % 24);
       }
-      std::vector<std::uint32_t> seen;
-      store.eraseRange(from, to, [&](std::uint32_t id) { seen.push_back(id); });
-      std::vector<std::uint32_t> expected;
-      for (auto it = model.lower_bound(from); it != model.end() && it->first < to;) {
-        expected.push_back(it->second);
-        it = model.erase(it);
-      }
-      ASSERT_EQ(seen, expected) << from << " " << to;
+      ASSERT_NO_FATAL_FAILURE(eraseBoth(store, model, from, to));
       for (std::size_t k = rng() % 4; k > 0; --k) {
         const std::size_t p = std::min(size - 1, (rng() % 2 == 0 ? to : from) + rng() % 16);
         if (model.count(p) != 0) continue;
@@ -80,14 +87,7 @@ TEST(TokenStore, AgreesWithAnOrderedMap) {
       if (at == model.end()) continue;
       const std::size_t from = at->first;
       const std::size_t to = std::min(size, from + 1 + rng() % 40);
-      std::vector<std::uint32_t> seen;
-      store.eraseRange(from, to, [&](std::uint32_t id) { seen.push_back(id); });
-      std::vector<std::uint32_t> expected;
-      for (auto it = model.lower_bound(from); it != model.end() && it->first < to;) {
-        expected.push_back(it->second);
-        it = model.erase(it);
-      }
-      ASSERT_EQ(seen, expected) << from << " " << to;
+      ASSERT_NO_FATAL_FAILURE(eraseBoth(store, model, from, to));
       ASSERT_EQ(store.all(), asList(model)) << "round " << round << " backwards step " << step;
     }
   }
