@@ -86,19 +86,12 @@ struct CandidateIndex {
   }
 
   // Enters a candidate of `kind` at a position that holds none, `n` being
-  // the state of that kind of its name. While the text is first scanned
-  // (`firstScan`) candidates come in order of position.
-  void enter(Kind kind, std::size_t position, const CandidateState& c, NameState& n, bool firstScan) {
+  // the state of that kind of its name.
+  void enter(Kind kind, std::size_t position, const CandidateState& c, NameState& n) {
     n.candidates.insert(position);
     if (c.declaration()) n.declarations.insert(position);
-    if (firstScan) {
-      of(kind).append(position, c);
-    } else {
-      of(kind).insert(position, c);
-    }
+    of(kind).insert(position, c);
   }
-  // Ends the first scan's entering of `kind`.
-  void finishFirstScan(Kind kind) { of(kind).finishAppending(); }
 
   // Takes out what a candidate that goes took part in, `n` being the state
   // of its kind of its name; the caller drops the entry. With `forGood`, no

@@ -6,20 +6,19 @@
 
 namespace sweep {
 
-void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c, NameIndex& into,
-                              bool firstScan) {
-  NameState& n = into.state(kind, c.name);
+void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c) {
+  NameState& n = names.state(kind, c.name);
   if (c.token() && kind == Kind::vars) {
     if (c.probe() == Probe::none) {
-      probes.probe(position, c, into);
+      probes.probe(position, c, names);
     } else {
-      VarProbes::addCounts(into, c.name, c.probe(), 1);
+      VarProbes::addCounts(names, c.name, c.probe(), 1);
     }
-    if (!firstScan) probes.entered(position, c);
+    probes.entered(position, c);
   }
-  candidates.enter(kind, position, c, n, firstScan);
-  if (c.token()) into.add(c.name, declaringOf(kind), 1);
-  if (!firstScan) touched.push_back(c.name);
+  candidates.enter(kind, position, c, n);
+  if (c.token()) names.add(c.name, declaringOf(kind), 1);
+  touched.push_back(c.name);
 }
 
 void SweepState::noteGone(const CandidateIndex::Entry& e) {
@@ -155,7 +154,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
     if (c.asItWas) {
       candidates.of(c.state.kind()).insert(c.position, c.state);
     } else {
-      addCandidate(c.state.kind(), c.position, c.state, names, false);
+      addCandidate(c.state.kind(), c.position, c.state);
     }
   }
   coming.clear();

@@ -91,13 +91,11 @@ struct SweepState {
   Gone* goneAt(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
                const Candidate& c);
 
-  // Enters a candidate of `kind`, whose name is in `into` (the sweep's
-  // index, or the first count's own for var names), and probes it if it is
-  // a declaring var token (unless `c` comes with its probe, kept from
-  // before the cut). In the first scan (`firstScan`) candidates come in
-  // order of position, and nothing is marked for a look later: the scan's
-  // end looks at all.
-  void addCandidate(Kind kind, std::size_t position, CandidateState c, NameIndex& into, bool firstScan);
+  // Enters a candidate of `kind` that a cut's window found, and probes it if
+  // it is a declaring var token (unless `c` comes with its probe, kept from
+  // before the cut); its name is marked for the walk to look at again. The
+  // first count enters its candidates in order of position on its own.
+  void addCandidate(Kind kind, std::size_t position, CandidateState c);
   // A candidate of the window that goes, maybe to come back; and what one
   // that does not come back took part in.
   void noteGone(const CandidateIndex::Entry& e);
