@@ -74,9 +74,11 @@ void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
     }
     n = 0;
   };
-  // Up to here a token's first eight bytes can be read as one word: most
-  // tokens are that short, and their hash then takes no loop over bytes.
-  const std::size_t wordsReadable = text.size() >= 8 ? text.size() - 8 : 0;
+  // A token that starts before this has eight bytes of the text from its
+  // start, read as one word: most tokens are that short, and their hash then
+  // takes no loop over bytes. A text shorter than a word (a cut's window
+  // may be) has no such token.
+  const std::size_t wordsReadableBefore = text.size() >= 8 ? text.size() - 7 : 0;
   // Inlined into the scan, which then keeps its masks in registers: called,
   // the step for each token cost about as much again as the step itself.
   forEachToken(
@@ -85,8 +87,8 @@ void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
         if (!ids.mayHold(token)) return;
         Pending& p = batch[n];
         p = {b, e - b,
-             b <= wordsReadable ? NameTable::hashOfLoaded(token, NameTable::loadedWord(token.data()))
-                                : NameTable::hashOf(token),
+             b < wordsReadableBefore ? NameTable::hashOfLoaded(token, NameTable::loadedWord(token.data()))
+                                     : NameTable::hashOf(token),
              0};
         p.home = ids.home(p.hashed.hash);
         __builtin_prefetch(&ids.slots[p.home]);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -48,6 +50,37 @@ TEST(NameIndex, LengthsOfShortAndLongNames) {
     ASSERT_TRUE(added);
     EXPECT_EQ(index.nameLength(id), n);
     EXPECT_EQ(index.nameLength(id), index.name(id).size());
+  }
+}
+
+// The known tokens of texts as long as a word and shorter (a cut's window
+// may be a few bytes), each in a buffer of exactly its size, so that the
+// address sanitizer sees a read past its end: every token at every place.
+TEST(NameIndex, KnownTokensOfTextsShorterThanAWord) {
+  NameIndex index(16);
+  bool added = false;
+  const std::uint32_t a = index.intern("a", added);
+  const std::uint32_t ab = index.intern("ab", added);
+  const std::uint32_t word = index.intern("abcdefg", added);
+  const struct {
+    std::string_view text;
+    std::vector<std::pair<std::size_t, std::uint32_t>> found;
+  } cases[] = {
+      {"a", {{0, a}}},
+      {"ab", {{0, ab}}},
+      {" a ab", {{1, a}, {3, ab}}},
+      {"ab;a", {{0, ab}, {3, a}}},
+      {"abcdefg", {{0, word}}},
+      {"a abcdefg", {{0, a}, {2, word}}},
+      {"abcdefg a", {{0, word}, {8, a}}},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = std::make_unique<char[]>(c.text.size());
+    std::copy(c.text.begin(), c.text.end(), bytes.get());
+    std::vector<std::pair<std::size_t, std::uint32_t>> found;
+    forEachKnownToken(index.ids, std::string_view(bytes.get(), c.text.size()),
+                      [&](std::size_t at, std::uint32_t id) { found.emplace_back(at, id); });
+    EXPECT_EQ(found, c.found) << c.text;
   }
 }
 
