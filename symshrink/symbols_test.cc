@@ -127,7 +127,8 @@ std::string textAcross(std::size_t boundary, long shift, const std::string& piec
 // bad byte as the whole-text walk, and a valid text get the model's result.
 // Slices of plain ASCII are passed over by the exact check, so the text
 // around the piece is either all ASCII or not, and the piece either ends the
-// text or does not.
+// text or does not. The texts hold thousands of symbols: the one-walk model,
+// checked against the restarting loop below, gives their results.
 TEST(DoReplaceCheckingUtf8, SlicesAndTheirBoundaries) {
   const std::string pieces[] = {
       "_Dacross_a_boundary_of_the_scan_0123456789",  // longer than a step
@@ -152,7 +153,7 @@ TEST(DoReplaceCheckingUtf8, SlicesAndTheirBoundaries) {
                                       std::to_string(shift) +
                                       (filler.find('\xC3') == std::string::npos ? ", all ASCII" : "") +
                                       (tail.empty() ? ", at the end" : "");
-            const std::string expected = model::replaceSymbols(text);
+            const std::string expected = model::replaceSymbolsLeftToRight(text);
             const std::size_t bad = model::findInvalidUtf8(text);
             for (const ScanSteps steps : kEverySteps) {
               const CheckedShortening checked = doReplaceCheckingUtf8(text, steps);
