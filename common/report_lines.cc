@@ -8,7 +8,8 @@ namespace sweep {
 
 char* ReportLines::room(std::size_t n) {
   if (chunks.empty() || chunks.back().room - chunks.back().used < n) {
-    const std::size_t room = std::max(kChunk, n);
+    const std::size_t step = chunks.empty() ? kFirstChunk : std::min(kChunk, 2 * chunks.back().room);
+    const std::size_t room = std::max(step, n);
     chunks.push_back({std::make_unique_for_overwrite<char[]>(room), 0, room});
   }
   return chunks.back().bytes.get() + chunks.back().used;

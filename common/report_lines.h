@@ -13,7 +13,10 @@
 namespace sweep {
 
 struct ReportLines {
-  // A chunk's room; a longer piece gets a chunk of its own size.
+  // A chunk's room: the first kFirstChunk, each next one twice the one
+  // before up to kChunk, so that the few lines of a small file take no
+  // megabyte; a longer piece gets a chunk of its own size.
+  static constexpr std::size_t kFirstChunk = std::size_t{4} << 10;
   static constexpr std::size_t kChunk = std::size_t{1} << 20;
 
   // Bytes of fixed room, of which the first `used` are report; made with
