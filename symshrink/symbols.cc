@@ -452,9 +452,14 @@ void SymbolTable::reserve(std::uint64_t keys) {
 }
 
 const char* SymbolTable::likelyKey(std::uint64_t hash) const {
-  const std::uint64_t tag = keptBits(hash) >> 24;
-  for (std::size_t i = placeOf(keptBits(hash), slotCount); slots[i].keyWord != 0; i = next(i)) {
-    if ((slots[i].keyWord >> kOffsetBits) == tag) return text.data() + (slots[i].keyWord & kLowMask) - 1;
+  // All 48 kept bits, as numberOf compares them: the top ones alone also
+  // place a key, so in a large table the neighbours of its home share them,
+  // and a look-up of a new symbol would fetch a neighbour's bytes for nothing
+  // (from a random place in the text, a miss of the cache and of the address
+  // translations both).
+  const std::uint64_t kept = keptBits(hash);
+  for (std::size_t i = placeOf(kept, slotCount); slots[i].keyWord != 0; i = next(i)) {
+    if (keptBits(slots[i]) == kept) return text.data() + (slots[i].keyWord & kLowMask) - 1;
   }
   return nullptr;
 }
