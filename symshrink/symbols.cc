@@ -388,11 +388,18 @@ template <class Steps, bool kCheckUtf8>
   // once rather than at every doubling. Dumps whose new symbols thin out get
   // too much room, but never more than one key per 64 bytes of text needs
   // (a quarter of the text's size and half as much again); a text that
-  // needs more grows by doubling from there.
+  // needs more grows by doubling from there. When the first table would
+  // grow before the sixteenth (on a dump of one new symbol per 140 bytes it
+  // does at the eighteenth) and a sixty-fourth is scanned, the table is
+  // sized there, rather than doubled for a few slices first.
   std::size_t sizingPoint = size / 16;
-  std::size_t populated = 0;  // the output's pages before this are present
+  std::size_t countBefore = 0;  // the keys before the last slice
+  std::size_t populated = 0;    // the output's pages before this are present
   for (std::size_t sliceEnd = 0; sliceEnd < size;) {
-    if (at >= sizingPoint && sizingPoint > 0) {
+    const std::size_t sliceKeys = table.count - countBefore;
+    countBefore = table.count;
+    const bool firstTableFull = (table.count + 2 * sliceKeys + kAhead) * 5 > table.slotCount * 4;
+    if (sizingPoint > 0 && (at >= sizingPoint || (firstTableFull && at >= size / 64))) {
       const std::uint64_t keys = std::min<std::uint64_t>(table.count * (size / at + 1), size / 64);
       sizingPoint = 0;
       if (!helping()) {
