@@ -9,7 +9,8 @@
 
 namespace sweep {
 
-FreshPages::FreshPages(char* out, std::size_t room) : output(out), capacity(room) {
+FreshPages::FreshPages(char* out, std::size_t room, std::size_t lead)
+    : output(out), capacity(room), ahead(lead) {
   try {
     helper = std::thread([this] { run(); });
   } catch (const std::system_error&) {
@@ -25,8 +26,8 @@ void FreshPages::wake() {
 void FreshPages::outputReached(std::size_t written) {
   // Asked again once the scan has used half of what was asked for, so that
   // the helper is woken once per few megabytes, not once per slice.
-  if (written + kAhead / 2 < asked || asked == capacity) return;
-  asked = std::min(capacity, written + kAhead);
+  if (written + ahead / 2 < asked || asked == capacity) return;
+  asked = std::min(capacity, written + ahead);
   wanted.store(asked, std::memory_order_relaxed);
   wake();
 }

@@ -15,16 +15,15 @@
 namespace sweep {
 
 struct FreshPages {
-  // How far ahead of the scan's output the pages are made: a few huge pages,
-  // so that the helper keeps ahead of a scan that runs faster than the
-  // kernel clears, and what it makes past the output's end stays small.
-  static constexpr std::size_t kAhead = std::size_t{4} << 20;
   static constexpr std::size_t kStep = std::size_t{2} << 20;  // one huge page
 
-  // Starts the helper over an output of `capacity` bytes at `output`. When
-  // no thread can be started, running() is false and the scan makes its
-  // pages itself.
-  FreshPages(char* output, std::size_t capacity);
+  // Starts the helper over an output of `capacity` bytes at `output`, whose
+  // pages it makes `ahead` bytes ahead of the scan: a huge page or a few,
+  // so that it keeps ahead of a scan that runs faster than the kernel
+  // clears, and what it makes past the output's end stays small. When no
+  // thread can be started, running() is false and the scan makes its pages
+  // itself.
+  FreshPages(char* output, std::size_t capacity, std::size_t ahead);
   ~FreshPages() { stop(); }
   FreshPages(const FreshPages&) = delete;
   FreshPages& operator=(const FreshPages&) = delete;
@@ -53,6 +52,7 @@ struct FreshPages {
 
   char* const output;
   const std::size_t capacity;
+  const std::size_t ahead;
   std::atomic<std::size_t> wanted{0};  // the output's pages before this are wanted present
   std::size_t asked = 0;               // the scan's last `wanted`, kept by the scan alone
   Whole whole;

@@ -322,7 +322,13 @@ constexpr std::size_t kPopulateStep = std::size_t{256} << 10;
 // From this size of text on, a second thread makes the fresh pages of the
 // output and of the table ahead of the scan (FreshPages); below it the
 // fresh memory is a few megabytes, less than the thread's start costs.
-constexpr std::size_t kHelperFrom = std::size_t{8} << 20;
+// It makes them two huge pages ahead of the output from kFarAheadFrom on,
+// one below, where what it makes past the output's end weighs more against
+// the file (64 MiB of distinct symbols peaked at 1.49 times the file with
+// 4 MiB ahead).
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kHelperFrom = 8 * kMiB;
+constexpr std::size_t kFarAheadFrom = 128 * kMiB;
 
 struct Found {
   std::size_t start;
@@ -335,10 +341,11 @@ template <class Steps, bool kCheckUtf8>
   const char* const data = text.data();
   const std::size_t size = text.size();
   // Generated dumps get shorter; the output grows by remapping if not. It
-  // is filled as the scan goes: its first kHugeOutput bytes in huge pages,
+  // is filled as the scan goes: in huge pages where the helper makes them
+  // (see FreshPages), else its first kHugeOutput bytes in huge pages and
   // the rest in ordinary ones (see kHugeOutput).
   TextBuffer out(size + size / 8 + 64, Pages::ordinary);
-  adviseHugePages(out.data(), std::min(out.capacity(), kHugeOutput));
+  adviseHugePages(out.data(), size >= kHelperFrom ? out.capacity() : std::min(out.capacity(), kHugeOutput));
   std::size_t written = 0;
   std::size_t copied = 0;  // bytes of text before this are in `out`
   SymbolTable table(text);
@@ -349,7 +356,8 @@ template <class Steps, bool kCheckUtf8>
   ZeroedMemory prepared;
   std::size_t preparedSlots = 0;
   std::optional<FreshPages> fresh;
-  if (size >= kHelperFrom) fresh.emplace(out.data(), out.capacity());
+  if (size >= kHelperFrom)
+    fresh.emplace(out.data(), out.capacity(), size >= kFarAheadFrom ? 4 * kMiB : 2 * kMiB);
   const auto helping = [&] { return fresh && fresh->running(); };
 
   const auto emit = [&](const Found& f) {
