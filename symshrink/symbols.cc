@@ -14,8 +14,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "common/utf8.h"
+#include "symshrink/fresh_pages.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -312,8 +315,20 @@ constexpr std::size_t kShortGap = 64;
 // output of a dump of up to some 150 MB, and the stalls few.
 constexpr std::size_t kHugeOutput = std::size_t{32} << 20;
 
-// How much of the output is made present at a time, ahead of the scan.
+// How much of the output is made present at a time, ahead of the scan,
+// when no helper does it.
 constexpr std::size_t kPopulateStep = std::size_t{256} << 10;
+
+// From this size of text on, a second thread makes the fresh pages of the
+// output and of the table ahead of the scan (FreshPages); below it the
+// fresh memory is a few megabytes, less than the thread's start costs.
+// It makes them two huge pages ahead of the output from kFarAheadFrom on,
+// one below, where what it makes past the output's end weighs more against
+// the file (64 MiB of distinct symbols peaked at 1.49 times the file with
+// 4 MiB ahead).
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kHelperFrom = 8 * kMiB;
+constexpr std::size_t kFarAheadFrom = 128 * kMiB;
 
 struct Found {
   std::size_t start;
@@ -326,20 +341,35 @@ template <class Steps, bool kCheckUtf8>
   const char* const data = text.data();
   const std::size_t size = text.size();
   // Generated dumps get shorter; the output grows by remapping if not. It
-  // is filled as the scan goes: its first kHugeOutput bytes in huge pages,
+  // is filled as the scan goes: in huge pages where the helper makes them
+  // (see FreshPages), else its first kHugeOutput bytes in huge pages and
   // the rest in ordinary ones (see kHugeOutput).
   TextBuffer out(size + size / 8 + 64, Pages::ordinary);
-  adviseHugePages(out.data(), std::min(out.capacity(), kHugeOutput));
+  adviseHugePages(out.data(), size >= kHelperFrom ? out.capacity() : std::min(out.capacity(), kHugeOutput));
   std::size_t written = 0;
   std::size_t copied = 0;  // bytes of text before this are in `out`
   SymbolTable table(text);
+  // The table's room for the whole text, made present by the helper while
+  // the scan goes on with the first table (which grows by itself if it
+  // must), and taken once made. Declared before the helper, which makes its
+  // pages until it is stopped.
+  ZeroedMemory prepared;
+  std::size_t preparedSlots = 0;
+  std::optional<FreshPages> fresh;
+  if (size >= kHelperFrom)
+    fresh.emplace(out.data(), out.capacity(), size >= kFarAheadFrom ? 4 * kMiB : 2 * kMiB);
+  const auto helping = [&] { return fresh && fresh->running(); };
 
   const auto emit = [&](const Found& f) {
     const std::uint64_t number = table.numberOf(f.start, f.end, f.hash);
     const std::size_t gap = f.start - copied;
     // Room for the gap copied in whole steps and for the name.
     const std::size_t room = gap + kGapStep + kShortNameRoom;
-    if (written + room > out.capacity()) out.reserve(2 * (written + room));
+    if (written + room > out.capacity()) {
+      // The output moves: the helper stops making its pages at the old place.
+      if (fresh) fresh->stop();
+      out.reserve(2 * (written + room));
+    }
     char* const to = out.data() + written;
     if (gap <= kShortGap && copied + kShortGap <= size) {
       // The usual gap between symbols, in steps of sixteen bytes, without
@@ -366,16 +396,44 @@ template <class Steps, bool kCheckUtf8>
   // once rather than at every doubling. Dumps whose new symbols thin out get
   // too much room, but never more than one key per 64 bytes of text needs
   // (a quarter of the text's size and half as much again); a text that
-  // needs more grows by doubling from there.
+  // needs more grows by doubling from there. When the first table would
+  // grow before the sixteenth (on a dump of one new symbol per 140 bytes it
+  // does at the eighteenth) and a sixty-fourth is scanned, the table is
+  // sized there, rather than doubled for a few slices first.
   std::size_t sizingPoint = size / 16;
-  std::size_t populated = 0;  // the output's pages before this are present
+  std::size_t countBefore = 0;  // the keys before the last slice
+  std::size_t populated = 0;    // the output's pages before this are present
   for (std::size_t sliceEnd = 0; sliceEnd < size;) {
-    if (at >= sizingPoint && sizingPoint > 0) {
-      table.reserve(std::min<std::uint64_t>(table.count * (size / at + 1), size / 64));
+    const std::size_t sliceKeys = table.count - countBefore;
+    countBefore = table.count;
+    const bool firstTableFull = (table.count + 2 * sliceKeys + kAhead) * 5 > table.slotCount * 4;
+    if (sizingPoint > 0 && (at >= sizingPoint || (firstTableFull && at >= size / 64))) {
+      const std::uint64_t keys = std::min<std::uint64_t>(table.count * (size / at + 1), size / 64);
       sizingPoint = 0;
+      if (!helping()) {
+        table.reserve(keys);
+      } else if (SymbolTable::slotsFor(keys) > table.slotCount) {
+        preparedSlots = SymbolTable::slotsFor(keys);
+        prepared = ZeroedMemory(preparedSlots * sizeof(SymbolTable::Slot));
+        fresh->makeWhole(prepared.data, preparedSlots * sizeof(SymbolTable::Slot));
+      }
+    }
+    // Taken once made, or before then when the first table would otherwise
+    // grow within the slice: growing it would clear more fresh memory, for
+    // a table the scan then leaves (the pages of the prepared one that are
+    // not made yet the scan takes itself). A slice adds at most one key
+    // per three bytes, and the look-ups lag kAhead symbols behind.
+    if (preparedSlots > 0 &&
+        (fresh->wholeMade() || (table.count + kScanSlice / 3 + kAhead) * 5 > table.slotCount * 4)) {
+      // A first table that grew past the estimate meanwhile keeps its room.
+      if (preparedSlots > table.slotCount)
+        table.moveInto(std::exchange(prepared, ZeroedMemory()), preparedSlots);
+      preparedSlots = 0;
     }
     sliceEnd = size - sliceEnd > kScanSlice ? sliceEnd + kScanSlice : size;
-    if (written + 4 * kScanSlice > populated && populated < out.capacity()) {
+    if (helping()) {
+      fresh->outputReached(written);
+    } else if (written + 4 * kScanSlice > populated && populated < out.capacity()) {
       // The output's next pages made present in one call, not a fault each.
       const std::size_t n = std::min(kPopulateStep, out.capacity() - populated);
       populatePages(out.data() + populated, n);
@@ -417,6 +475,7 @@ template <class Steps, bool kCheckUtf8>
     }
   }
   for (; waiting > 0; --waiting, oldest = (oldest + 1) % kAhead) emit(ahead[oldest]);
+  if (fresh) fresh->stop();
   out.reserve(written + (size - copied));
   if (size > copied) std::memcpy(out.data() + written, data + copied, size - copied);
   out.resize(written + (size - copied));
@@ -434,11 +493,13 @@ SymbolTable::SymbolTable(std::string_view t) : text(t) {
 void SymbolTable::reserve(std::uint64_t keys) {
   // Room for half as many keys again, so that a table sized from an
   // estimate ends about two thirds full.
-  const std::size_t n = keys + keys / 2;
-  if (n <= slotCount) return;
+  const std::size_t n = slotsFor(keys);
+  if (n > slotCount) moveInto(ZeroedMemory(n * sizeof(Slot)), n);
+}
+
+void SymbolTable::moveInto(ZeroedMemory grown, std::size_t n) {
   // Move every slot by the hash bits it keeps. A slot's place grows with
   // those bits in both tables, so both are walked nearly in order.
-  ZeroedMemory grown(n * sizeof(Slot));
   Slot* const moved = static_cast<Slot*>(grown.data);
   for (std::size_t k = 0; k < slotCount; ++k) {
     if (slots[k].keyWord == 0) continue;
@@ -452,9 +513,14 @@ void SymbolTable::reserve(std::uint64_t keys) {
 }
 
 const char* SymbolTable::likelyKey(std::uint64_t hash) const {
-  const std::uint64_t tag = keptBits(hash) >> 24;
-  for (std::size_t i = placeOf(keptBits(hash), slotCount); slots[i].keyWord != 0; i = next(i)) {
-    if ((slots[i].keyWord >> kOffsetBits) == tag) return text.data() + (slots[i].keyWord & kLowMask) - 1;
+  // All 48 kept bits, as numberOf compares them: the top ones alone also
+  // place a key, so in a large table the neighbours of its home share them,
+  // and a look-up of a new symbol would fetch a neighbour's bytes for nothing
+  // (from a random place in the text, a miss of the cache and of the address
+  // translations both).
+  const std::uint64_t kept = keptBits(hash);
+  for (std::size_t i = placeOf(kept, slotCount); slots[i].keyWord != 0; i = next(i)) {
+    if (keptBits(slots[i]) == kept) return text.data() + (slots[i].keyWord & kLowMask) - 1;
   }
   return nullptr;
 }

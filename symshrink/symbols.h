@@ -57,6 +57,10 @@ struct SymbolTable {
   explicit SymbolTable(std::string_view text);
   // Room for `keys` keys in all without growing.
   void reserve(std::uint64_t keys);
+  // The slots that room for `keys` keys takes.
+  static std::size_t slotsFor(std::uint64_t keys) { return keys + keys / 2; }
+  // Moves every key into `memory`, zeroed room for `n` slots, n > slotCount.
+  void moveInto(ZeroedMemory memory, std::size_t n);
   // Where a look-up of `hash` begins, for prefetching ahead of it.
   const Slot* home(std::uint64_t hash) const { return &slots[placeOf(hash >> 16, slotCount)]; }
   // The key a look-up of `hash` will most likely compare with, if any, so that

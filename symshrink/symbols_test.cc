@@ -214,6 +214,38 @@ TEST(DoReplaceCheckingUtf8, LargeTexts) {
   }
 }
 
+// From some megabytes on, a second thread makes the output's and the
+// table's pages ahead of the scan, and the scan takes the table's room for
+// the whole text once it is made: texts of that size whose table is taken
+// early or late or grows past the estimate meanwhile, and one whose output
+// outgrows its room, which stops the helper halfway.
+TEST(DoReplaceCheckingUtf8, TextsLargeEnoughForTheHelper) {
+  struct Row {
+    const char* what;
+    std::string text;
+  };
+  constexpr std::size_t kSize = std::size_t{12} << 20;
+  std::string distinct;
+  for (int i = 0; distinct.size() < kSize; ++i)
+    distinct += "_Dsym" + std::to_string(i) +
+                (i % 50 == 0 ? " \xE2\x86\x92 _Dsym" + std::to_string(i / 2) : "") + "\n";
+  std::string fewThenMany;
+  while (fewThenMany.size() < kSize / 8)
+    fewThenMany += "_Dfew" + std::to_string(fewThenMany.size() % 5) + " T\n";
+  for (int i = 0; fewThenMany.size() < kSize; ++i) fewThenMany += "_Dmany" + std::to_string(i) + "\n";
+  std::string longer;  // three bytes that become four, and more
+  while (longer.size() < kSize) longer += "_D\n_D1\n";
+  const Row rows[] = {{"distinct", distinct}, {"few then many", fewThenMany}, {"longer result", longer}};
+  for (const Row& r : rows) {
+    const std::string expected = model::replaceSymbolsLeftToRight(r.text);
+    for (const ScanSteps steps : kEverySteps) {
+      const CheckedShortening checked = doReplaceCheckingUtf8(r.text, steps);
+      EXPECT_EQ(checked.firstInvalid, r.text.size()) << r.what << ", " << stepsName(steps);
+      EXPECT_TRUE(checked.text.view() == expected) << r.what << ", " << stepsName(steps);
+    }
+  }
+}
+
 TEST(Models, TheOneWalkAgreesWithTheRestartingLoop) {
   std::mt19937 rng(5);
   const std::string pieces[] = {"_D", "_", "D", "a", "9", "$", " ", "\xC3\xA9", "_Da"};
