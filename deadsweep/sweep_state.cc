@@ -3,6 +3,7 @@
 #include "deadsweep/sweep_state.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sweep {
 
@@ -39,6 +40,19 @@ void SweepState::forgetCandidate(const Gone& g, bool forGood) {
   touched.push_back(c.name);
 }
 
+bool SweepState::nothingLeftOf(std::uint32_t id) const {
+  const NameCounts n = names.counts(id);
+  if (n.tokens != 0 || n.declaring[0] != 0 || n.declaring[1] != 0 || n.effects != 0 || n.failures != 0)
+    return false;
+  if ((id < reported.size() && reported[id]) || late.waitsToBeCounted(id)) return false;
+  for (const Kind kind : kKinds) {
+    if (!std::as_const(names).state(kind, id).candidates.empty()) return false;
+  }
+  // Nor one of those that come, nor one freed already.
+  return std::none_of(coming.begin(), coming.end(), [&](const Coming& c) { return c.state.name == id; }) &&
+         std::find(freed.begin(), freed.end(), id) == freed.end();
+}
+
 SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_t nameEnd,
                                      std::size_t nameBegin, const Candidate& c) {
   // A candidate whose keyword and name stand in one run of the text, where a
@@ -62,6 +76,15 @@ SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_
 // the cut leaves it, with no path remembered from before it; and a name new
 // at the seam is counted only once all that comes is entered.
 void SweepState::cut(std::size_t s, std::size_t e) {
+  // The walk cuts at its name's first candidate, and reports the name.
+  for (const Kind kind : kKinds) {
+    if (walking && kind != *walking) continue;
+    if (const CandidateState* c = candidates.of(kind).find(s)) {
+      if (c->name >= reported.size())
+        reported.resize(std::max<std::size_t>(names.size(), 2 * reported.size()));
+      reported[c->name] = true;
+    }
+  }
   if (cutAtQuietSeam(s, e)) return;
   // No token, candidate or look-back outside the window changes. Once every
   // word's count is kept, the window passes every word that is counted.
@@ -123,15 +146,11 @@ void SweepState::cut(std::size_t s, std::size_t e) {
       const std::size_t position = after.positionOf(c.begin);
       const std::size_t nameEnd = after.positionOf(c.nameEnd - 1) + 1;
       Gone* was = goneAt(kind, position, nameEnd, after.positionOf(c.nameBegin), c);
-      std::uint32_t id = was != nullptr ? was->state.name : NameTable::kMissing;
-      if (id == NameTable::kMissing) {
-        bool added = false;
-        id = names.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
-        if (added) {
-          late.add(id);  // its tokens elsewhere were never counted, nor placed
-          if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
-        }
-      }
+      const std::string_view name = after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin);
+      const std::uint32_t id = was != nullptr ? was->state.name : names.ids.find(name);
+      // A name the table does not hold is entered once what goes is
+      // forgotten, in the room of a name that goes with it, if one does.
+      if (id == NameTable::kMissing) newNames.push_back({coming.size(), name});
       CandidateState state = CandidateState::of(kind, id, c.declaration, c.token);
       if (was != nullptr && c.token && probes.unchangedBy(s, e, position, was->state)) {
         state.setProbe(was->state.probe(), was->state.decidedAfter());
@@ -140,16 +159,39 @@ void SweepState::cut(std::size_t s, std::size_t e) {
       const bool asItWas = was != nullptr && state.bits == was->state.bits;
       if (asItWas) was->back = true;
       coming.push_back({position, state, asItWas});
-      askedFor = askedFor || (late.waitsToBeCounted(id) && (!walking || (c.declaration && kind == *walking)));
+      const bool waits = id == NameTable::kMissing || late.waitsToBeCounted(id);
+      askedFor = askedFor || (waits && (!walking || (c.declaration && kind == *walking)));
     }
   }
   // What goes is forgotten before what comes is entered: a name that stood
   // in one place and comes to stand in another keeps one place.
   for (const std::vector<Gone>& g : gone) {
     for (const Gone& x : g) {
-      if (!x.back) forgetCandidate(x);
+      if (x.back) continue;
+      forgetCandidate(x);
+      if (!newNames.empty() && nothingLeftOf(x.state.name)) freed.push_back(x.state.name);
     }
   }
+  for (const NewName& n : newNames) {
+    // Two candidates of the window may form the same name.
+    const NameTable::Hashed hashed = NameTable::hashOf(n.bytes);
+    std::uint32_t id = names.ids.mayHold(n.bytes) ? names.ids.find(n.bytes, hashed) : NameTable::kMissing;
+    if (id == NameTable::kMissing) {
+      if (!freed.empty()) {
+        id = freed.back();
+        freed.pop_back();
+        names.rename(id, n.bytes, hashed);
+      } else {
+        bool added = false;
+        id = names.intern(n.bytes, hashed, added);
+        if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
+      }
+      late.add(id);  // its tokens elsewhere were never counted, nor placed
+    }
+    coming[n.coming].state.name = id;
+  }
+  newNames.clear();
+  freed.clear();
   for (const Coming& c : coming) {
     if (c.asItWas) {
       candidates.of(c.state.kind()).insert(c.position, c.state);

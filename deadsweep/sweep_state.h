@@ -88,6 +88,17 @@ struct SweepState {
     bool asItWas;  // the same as the one that went from there
   };
   std::vector<Coming> coming;
+  // The names of the window that the table does not hold, which take the
+  // ids of names that go for good (`freed`): of a name with no token,
+  // candidate or count left, only a report line needs the bytes.
+  struct NewName {
+    std::size_t coming;  // its candidate in `coming`
+    std::string_view bytes;
+  };
+  std::vector<NewName> newNames;
+  std::vector<std::uint32_t> freed;
+  std::vector<bool> reported;  // by id: the walks cut at it, and its report line keeps its id
+  bool nothingLeftOf(std::uint32_t id) const;
   Gone* goneAt(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
                const Candidate& c);
 
