@@ -236,8 +236,7 @@ struct NameTable {
       p += 8;
       n -= 8;
     }
-    std::uint64_t w = 0;
-    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    const std::uint64_t w = shortWord(p, n);  // the last bytes, zero-padded
     if (first) head = w;
     h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
     return {h ^ (h >> 29), head};
