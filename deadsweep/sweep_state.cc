@@ -140,15 +140,6 @@ SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_
 // the cut leaves it, with no path remembered from before it; and a name new
 // at the seam is counted only once all that comes is entered.
 void SweepState::cut(std::size_t s, std::size_t e) {
-  // The walk cuts at its name's first candidate, and reports the name.
-  for (const Kind kind : kKinds) {
-    if (walking && kind != *walking) continue;
-    if (const CandidateState* c = candidates.of(kind).find(s)) {
-      if (c->name >= reported.size())
-        reported.resize(std::max<std::size_t>(names.size(), 2 * reported.size()));
-      reported[c->name] = true;
-    }
-  }
   if (cutAtQuietSeam(s, e)) return;
   // No token, candidate or look-back outside the window changes. Once every
   // word's count is kept, the window passes every word that is counted.
@@ -186,8 +177,10 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   for (std::vector<Gone>& g : gone) g.clear();
   for (const auto& [begin, end] : window.stretches) {
     for (const Kind kind : kKinds) {
-      candidates.of(kind).eraseRange(begin, end,
-                                     [&](const CandidateIndex::Entry& taken) { noteGone(taken); });
+      candidates.of(kind).eraseRange(begin, end, [&](const CandidateIndex::Entry& taken) {
+        if (taken.position == s) markReported(taken.state.name);
+        noteGone(taken);
+      });
     }
   }
 
@@ -250,21 +243,23 @@ void SweepState::cut(std::size_t s, std::size_t e) {
       if (!newNames.empty() && nothingLeftOf(x.state.name)) freed.push_back(x.state.name);
     }
   }
+  bool entered = false;
   for (const NewName& n : newNames) {
     // Two candidates of the window may form the same name.
-    const NameTable::Hashed& hashed = n.hashed;
-    std::uint32_t id = names.ids.mayHold(n.bytes) ? names.ids.find(n.bytes, hashed) : NameTable::kMissing;
+    std::uint32_t id =
+        entered && names.ids.mayHold(n.bytes) ? names.ids.find(n.bytes, n.hashed) : NameTable::kMissing;
     if (id == NameTable::kMissing) {
       if (!freed.empty()) {
         id = freed.back();
         freed.pop_back();
-        names.rename(id, n.bytes, hashed);
+        names.rename(id, n.bytes, n.hashed);
       } else {
         bool added = false;
-        id = names.intern(n.bytes, hashed, added);
+        id = names.intern(n.bytes, n.hashed, added);
         if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
       }
       late.add(id);  // its tokens elsewhere were never counted, nor placed
+      entered = true;
     }
     coming[n.coming].state.name = id;
   }

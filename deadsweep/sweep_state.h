@@ -9,6 +9,7 @@
 // changed are left in `touched` for the walk.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -103,6 +104,11 @@ struct SweepState {
   std::vector<std::uint32_t> freed;
   std::vector<bool> reported;  // by id: the walks cut at it, and its report line keeps its id
   bool nothingLeftOf(std::uint32_t id) const;
+  // The walks cut at their name's first candidate, which every cut takes.
+  void markReported(std::uint32_t id) {
+    if (id >= reported.size()) reported.resize(std::max<std::size_t>(names.size(), 2 * reported.size()));
+    reported[id] = true;
+  }
   Gone* goneAt(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
                const Candidate& c);
 
