@@ -207,6 +207,17 @@ struct NameIndex {
     return ids.addAt(name, hashed, stopped);
   }
 
+  // Gives `id`, a name with no token, candidate or count left that was
+  // never reported, to `name`, which the index does not hold, as a new name
+  // with no tokens counted: a seam that forms a name mostly takes one away.
+  void rename(std::uint32_t id, std::string_view name, const NameTable::Hashed& hashed) {
+    ids.rename(id, name, hashed);
+    states[id] = NameState();
+    on(id, [](auto& c) { c = {}; });
+    lengths[id] = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), UINT8_MAX));
+    longest = std::max(longest, name.size());
+  }
+
   // Gives the name `id`, which intern() has just made, the kind `kind`:
   // `made` is then its state of that kind.
   void makeFirstState(Kind kind, std::uint32_t id) { setKinds(id, 1 + index(kind)); }

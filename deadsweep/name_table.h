@@ -76,43 +76,44 @@ struct NameBytes {
     if ((w & kCopied) != 0) return {chunks[offset / kChunk].get() + offset % kChunk, length};
     return {stable.data() + offset, length};
   }
-  void add(std::string_view s) {
+  void add(std::string_view s) { where.push_back(wordOf(s)); }
+  // Gives `id` the bytes `s` in place of its own: of a name that no longer
+  // stands anywhere and was never reported, its id is taken for a new one.
+  void replace(std::uint32_t id, std::string_view s) { where[id] = wordOf(s); }
+
+ private:
+  // The word of a name's bytes `s`, copied first if they are not stable.
+  std::uint64_t wordOf(std::string_view s) {
     const auto at = reinterpret_cast<std::uintptr_t>(s.data());
     const auto from = reinterpret_cast<std::uintptr_t>(stable.data());
     if (!stable.empty() && at >= from && at + s.size() <= from + stable.size()) {
       const std::size_t offset = at - from;
       if (offset <= kOffsets && s.size() <= kLengths) {
-        where.push_back(offset | (std::uint64_t{s.size()} << kLengthShift));
-      } else {
-        view(s);
+        return offset | (std::uint64_t{s.size()} << kLengthShift);
       }
-      return;
+      return view(s);
     }
     if (s.size() > kChunk) {
       // Its own copy, which never moves either.
       chunks.push_back(std::make_unique_for_overwrite<char[]>(s.size()));
       std::memcpy(chunks.back().get(), s.data(), s.size());
-      view({chunks.back().get(), s.size()});
       used = chunks.size() * kChunk;  // the next copy takes a chunk of its own
-      return;
+      return view({chunks.back().get(), s.size()});
     }
     if (used + s.size() > chunks.size() * kChunk) {
       used = chunks.size() * kChunk;
       chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
     }
     std::memcpy(chunks[used / kChunk].get() + used % kChunk, s.data(), s.size());
-    if (used <= kOffsets) {
-      where.push_back(kCopied | used | (std::uint64_t{s.size()} << kLengthShift));
-    } else {
-      view({chunks[used / kChunk].get() + used % kChunk, s.size()});
-    }
+    const std::uint64_t word = used <= kOffsets
+                                   ? kCopied | used | (std::uint64_t{s.size()} << kLengthShift)
+                                   : view({chunks[used / kChunk].get() + used % kChunk, s.size()});
     used += s.size();
+    return word;
   }
-
- private:
-  void view(std::string_view s) {
-    where.push_back(kViewed | viewed.size());
+  std::uint64_t view(std::string_view s) {
     viewed.push_back(s);
+    return kViewed | (viewed.size() - 1);
   }
 };
 
@@ -142,7 +143,11 @@ struct NameTable {
   static constexpr std::size_t slotsFor(std::size_t names) { return (3 * names + 1) / 2; }
   // The names that a table of `count` slots is sized for.
   static constexpr std::size_t namesFor(std::size_t count) { return 2 * count / 3; }
-  bool fits(std::size_t count) const { return count * kLoadOf <= slots.size() * kLoad; }
+  // A slot whose name took another's bytes (rename): no look-up matches
+  // it, as no name's first bytes are zero, and every look-up walks past it.
+  static constexpr Slot kDead = {UINT64_MAX, 0};
+  std::size_t dead = 0;  // such slots
+  bool fits(std::size_t count) const { return (count + dead) * kLoadOf <= slots.size() * kLoad; }
 
   NameTable() = default;
   // Room for about `expected` names before the table first grows; what is
@@ -231,8 +236,7 @@ struct NameTable {
       p += 8;
       n -= 8;
     }
-    std::uint64_t w = 0;
-    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    const std::uint64_t w = shortWord(p, n);  // the last bytes, zero-padded
     if (first) head = w;
     h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
     return {h ^ (h >> 29), head};
@@ -303,6 +307,27 @@ struct NameTable {
     return id;
   }
 
+  // Gives the id of a name held, which no longer stands in the text and
+  // was never reported, to `s`, which the table does not hold and whose hash
+  // is `hs`: the name it had is no longer found. Its slot is left dead
+  // rather than emptied, which would move the names after it in its run,
+  // each looked up anew by its bytes, far apart in the text; the dead slots
+  // go when the table is next remade.
+  void rename(std::uint32_t id, std::string_view s, const Hashed& hs) {
+    std::size_t i = home(hashOf(name(id)).hash);
+    while (static_cast<std::uint32_t>(slots[i].key - 1) != id) i = next(i);
+    slots[i] = kDead;
+    ++dead;
+    shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
+    names.replace(id, s);
+    if (fits(names.size() + 1)) {
+      place(s, hs, id);
+    } else {
+      // Remade, with every name where it now belongs.
+      regrow(dead > names.size() / 4 ? slots.size() : slots.size() + slots.size() / 2);
+    }
+  }
+
   // Calls use(i, hashed) for each i below `count` in order, `hashed` being
   // the hash of nameOf(i), in batches of names whose slots in this table are
   // asked for before any of them is used: each look-up of a large table
@@ -332,6 +357,7 @@ struct NameTable {
   // Moves the names held to a table of `count` slots.
   void regrow(std::size_t count) {
     slots = ZeroedSlots<Slot>(count);
+    dead = 0;
     inBatches(
         static_cast<std::uint32_t>(names.size()), [&](std::uint32_t k) { return name(k); },
         [&](std::uint32_t k, const Hashed& hs) { place(name(k), hs, k); });

@@ -2,7 +2,7 @@
 // holds, names that share their first eight bytes, growth, room made ahead
 // and names entered where their look-up missed, in the middle of it all; and the names' bytes, kept as views
 // of a text that outlives them or copied out of bytes that do not, past many chunks of copies and with a name
-// longer than a chunk.
+// longer than a chunk; and ids given to new names.
 #include "deadsweep/name_table.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,48 @@ TEST(NameTable, AgreesWithAMapOnNamesAroundTheSlotsEightBytes) {
     }
   }
   for (const auto& [name, id] : model) EXPECT_EQ(table.name(id), name);
+}
+
+// Ids given to new names (rename) leave dead slots that every look-up must
+// walk past, and that go when the table is remade, with names added between:
+// every name held is found with its id and bytes, and none that was renamed.
+TEST(NameTable, RenamedIdsAgreeWithAMap) {
+  std::mt19937 rng(7);
+  NameTable table;
+  std::map<std::string, std::uint32_t> model;
+  std::vector<std::string> byId;
+  const auto fresh = [&] {
+    for (;;) {
+      std::string name = rng() % 2 == 0 ? "x" : "abcdefgh";
+      for (std::size_t k = 1 + rng() % 6; k > 0; --k) name += "ab_9"[rng() % 4];
+      if (!model.contains(name)) return name;
+    }
+  };
+  for (int round = 0; round < 30000; ++round) {
+    const std::string name = fresh();
+    if (byId.empty() || rng() % 4 == 0) {
+      const std::uint32_t id = table.add(name);
+      ASSERT_EQ(id, byId.size());
+      byId.push_back(name);
+      model[name] = id;
+    } else {
+      const auto id = static_cast<std::uint32_t>(rng() % byId.size());
+      table.rename(id, name, NameTable::hashOf(name));
+      model.erase(byId[id]);
+      byId[id] = name;
+      model[name] = id;
+    }
+    if (round % 997 != 0) continue;
+    for (const auto& [held, id] : model) {
+      ASSERT_EQ(table.find(held), id) << held;
+      ASSERT_EQ(table.name(id), held);
+    }
+    for (int k = 0; k < 200; ++k) {
+      const std::string other = fresh();
+      ASSERT_EQ(table.find(other), NameTable::kMissing) << other;
+    }
+  }
+  ASSERT_EQ(table.size(), byId.size());
 }
 
 TEST(NameTable, NamesOfALastingTextAreViewsAndOthersCopiesThatStay) {

@@ -51,7 +51,11 @@ std::map<std::string, std::string> everything(SweepState& sweep) {
   std::map<std::string, std::string> out;
   for (std::uint32_t id = 0; id < sweep.names.size(); ++id) {
     if (sweep.lateNames().waitsToBeCounted(id)) continue;
-    out[std::string("name ").append(sweep.names.name(id))] = nameState(sweep, id);
+    // A name of which nothing is left may have given its id to a new one:
+    // which names those are depends on the way each cut took.
+    const std::string state = nameState(sweep, id);
+    if (state == "0 0 0 -1 0 -1 0 ") continue;
+    out[std::string("name ").append(sweep.names.name(id))] = state;
   }
   std::string tokens;
   if (sweep.tokenPlaces.kept()) {

@@ -182,7 +182,8 @@ std::pair<std::size_t, bool> windowEnd(const LiveText& live, std::size_t e, std:
 
 void SeamWindow::around(const LiveText& live, std::size_t s, std::size_t e, std::size_t longestName) {
   from = windowStart(live, s, longestName);
-  auto [to, shortened] = windowEnd(live, e, longestName, true);
+  bool shortened = false;
+  std::tie(to, shortened) = windowEnd(live, e, longestName, true);
   for (;;) {
     stretches.clear();
     live.forEachLive(from, to,

@@ -64,6 +64,7 @@ std::pair<std::size_t, bool> windowEnd(const LiveText& live, std::size_t e, std:
 // makes thousands of cuts of a few hundred bytes each.
 struct SeamWindow {
   std::size_t from = 0;             // where the window begins
+  std::size_t to = 0;               // and where it ends: a live byte, or the text's end
   Piece before;                     // its live bytes as they are
   Piece after;                      // and as they will be once [s, e) is cut
   Stretches stretches;              // its live stretches, as they are

@@ -3,16 +3,80 @@
 #include "deadsweep/sweep_state.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sweep {
+namespace {
 
-void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c) {
+// forEachKnownToken over the words that meet at a seam, mostly one or two
+// short ones: byte by byte where they are few and ASCII, with no scan of
+// whole blocks and no batch. The stretch's ends are where no token goes on.
+template <class F>
+void forEachKnownSeamToken(const NameTable& ids, std::string_view bytes, F&& f) {
+  constexpr std::size_t kFew = 64;
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (bytes.size() > kFew || !std::all_of(bytes.begin(), bytes.end(), ascii)) {
+    forEachKnownToken(ids, bytes, f);
+    return;
+  }
+  const auto nameByte = [&](std::size_t at) { return isNameByte(static_cast<unsigned char>(bytes[at])); };
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (!nameByte(at)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < bytes.size() && nameByte(end)) ++end;
+    const std::string_view token = bytes.substr(at, end - at);
+    if (ids.mayHold(token)) {
+      const std::uint32_t id = ids.find(token, NameTable::hashOf(token));
+      if (id != NameTable::kMissing) f(at, id);
+    }
+    at = end;
+  }
+}
+
+}  // namespace
+
+std::optional<std::pair<Probe, std::size_t>> SweepState::probeInWindow(std::size_t nameEnd) const {
+  // Past the name, as a probe from a fresh quote state reads them.
+  const auto decides = [](unsigned char b) -> std::optional<Probe> {
+    if (b == kSemicolon) return Probe::noEffect;
+    if (b == kOpeningParenthesis) return Probe::effect;
+    if (b == kLineFeed) return Probe::fails;
+    return std::nullopt;
+  };
+  constexpr std::size_t kPast = 64;  // live bytes read past the window before the walk takes over
+  const Piece& after = window.after;
+  for (std::size_t k = nameEnd; k < after.bytes.size(); ++k) {
+    const auto b = static_cast<unsigned char>(after.bytes[k]);
+    if (isQuote(b)) return std::nullopt;
+    if (const std::optional<Probe> p = decides(b)) return std::make_pair(*p, after.positionOf(k));
+  }
+  // The window ends at a live byte (or the text's end), which the cut left
+  // live: the bytes from there up to the next dead stretch are in one run.
+  const std::size_t from = window.to;
+  const auto next = live.firstFrom(from);
+  const std::size_t gap = next != live.dead.end() ? next->first : live.size();
+  const std::size_t to = std::min(gap, from + kPast);
+  for (std::size_t at = from; at < to; ++at) {
+    const auto b = static_cast<unsigned char>(live.text[at]);
+    if (isQuote(b)) return std::nullopt;
+    if (const std::optional<Probe> p = decides(b)) return std::make_pair(*p, at);
+  }
+  if (to == live.size()) return std::make_pair(Probe::noEffect, live.size());
+  return std::nullopt;
+}
+
+void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c, std::size_t nameEnd) {
   NameState& n = names.state(kind, c.name);
   if (c.token() && kind == Kind::vars) {
-    if (c.probe() == Probe::none) {
-      probes.probe(position, c, names);
-    } else {
+    if (c.probe() != Probe::none) {
       VarProbes::addCounts(names, c.name, c.probe(), 1);
+    } else if (const auto decided = probeInWindow(nameEnd)) {
+      probes.decided(position, c, names, decided->first, decided->second);
+    } else {
+      probes.probe(position, c, names);
     }
     probes.entered(position, c);
   }
@@ -37,6 +101,20 @@ void SweepState::forgetCandidate(const Gone& g, bool forGood) {
   VarProbes::addCounts(names, c.name, c.probe(), -1);
   probes.dropped(g.position, c);
   touched.push_back(c.name);
+}
+
+bool SweepState::nothingLeftOf(std::uint32_t id) const {
+  // The name the walk cut at goes at nearly every cut: that test first.
+  if ((id < reported.size() && reported[id]) || late.waitsToBeCounted(id)) return false;
+  const NameCounts n = names.counts(id);
+  if (n.tokens != 0 || n.declaring[0] != 0 || n.declaring[1] != 0 || n.effects != 0 || n.failures != 0)
+    return false;
+  for (const Kind kind : kKinds) {
+    if (!std::as_const(names).state(kind, id).candidates.empty()) return false;
+  }
+  // Nor one of those that come, nor one freed already.
+  return std::none_of(coming.begin(), coming.end(), [&](const Coming& c) { return c.state.name == id; }) &&
+         std::find(freed.begin(), freed.end(), id) == freed.end();
 }
 
 SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_t nameEnd,
@@ -71,11 +149,16 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   // A name the seam forms (a candidate's name that meets the seam's words)
   // is looked up once the window's tokens and candidates have gone; its slot
   // in the large table is asked for now, so that the wait overlaps that work.
-  for (const std::vector<Candidate>& found : window.found) {
-    for (const Candidate& c : found) {
-      if (c.nameBegin < seam.end && c.nameEnd > seam.begin)
-        names.ids.prefetch(
-            NameTable::hashOf(window.after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin)));
+  for (const Kind kind : kKinds) {
+    const std::vector<Candidate>& found = window.found[index(kind)];
+    std::vector<NameTable::Hashed>& hashes = seamHashes[index(kind)];
+    hashes.assign(found.size(), {0, 0});  // no name's head is zero: not hashed
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const Candidate& c = found[k];
+      if (c.nameBegin < seam.end && c.nameEnd > seam.begin) {
+        hashes[k] = NameTable::hashOf(window.after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin));
+        names.ids.prefetch(hashes[k]);
+      }
     }
   }
   if (tokenPlaces.kept()) {
@@ -94,8 +177,10 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   for (std::vector<Gone>& g : gone) g.clear();
   for (const auto& [begin, end] : window.stretches) {
     for (const Kind kind : kKinds) {
-      candidates.of(kind).eraseRange(begin, end,
-                                     [&](const CandidateIndex::Entry& taken) { noteGone(taken); });
+      candidates.of(kind).eraseRange(begin, end, [&](const CandidateIndex::Entry& taken) {
+        if (taken.position == s) markReported(taken.state.name);
+        noteGone(taken);
+      });
     }
   }
 
@@ -105,7 +190,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   const Piece& after = window.after;
   if (tokenPlaces.kept()) {
     const std::string_view seamBytes = after.bytes.substr(seam.begin, seam.end - seam.begin);
-    forEachKnownToken(names.ids, seamBytes, [&](std::size_t begin, std::uint32_t id) {
+    forEachKnownSeamToken(names.ids, seamBytes, [&](std::size_t begin, std::uint32_t id) {
       names.add(id, Counted::tokens, 1);
       touched.push_back(id);
       if (!late.waitsToBeCounted(id)) tokenPlaces.insert(after.positionOf(seam.begin + begin), id);
@@ -119,18 +204,23 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   }
   bool askedFor = false;  // a walk of this pass may ask for a name that waits
   for (const Kind kind : kKinds) {
-    for (const Candidate& c : window.found[index(kind)]) {
+    const std::vector<Candidate>& found = window.found[index(kind)];
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const Candidate& c = found[k];
       const std::size_t position = after.positionOf(c.begin);
       const std::size_t nameEnd = after.positionOf(c.nameEnd - 1) + 1;
       Gone* was = goneAt(kind, position, nameEnd, after.positionOf(c.nameBegin), c);
-      std::uint32_t id = was != nullptr ? was->state.name : NameTable::kMissing;
-      if (id == NameTable::kMissing) {
-        bool added = false;
-        id = names.intern(after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin), added);
-        if (added) {
-          late.add(id);  // its tokens elsewhere were never counted, nor placed
-          if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
-        }
+      std::uint32_t id = NameTable::kMissing;
+      if (was != nullptr) {
+        id = was->state.name;
+      } else {
+        const std::string_view name = after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin);
+        NameTable::Hashed& hashed = seamHashes[index(kind)][k];
+        if (hashed.head == 0) hashed = NameTable::hashOf(name);
+        if (names.ids.mayHold(name)) id = names.ids.find(name, hashed);
+        // A name the table does not hold is entered once what goes is
+        // forgotten, in the room of a name that goes with it, if one does.
+        if (id == NameTable::kMissing) newNames.push_back({coming.size(), name, hashed});
       }
       CandidateState state = CandidateState::of(kind, id, c.declaration, c.token);
       if (was != nullptr && c.token && probes.unchangedBy(s, e, position, was->state)) {
@@ -139,22 +229,47 @@ void SweepState::cut(std::size_t s, std::size_t e) {
       // The same candidate as before, in every count it takes part in?
       const bool asItWas = was != nullptr && state.bits == was->state.bits;
       if (asItWas) was->back = true;
-      coming.push_back({position, state, asItWas});
-      askedFor = askedFor || (late.waitsToBeCounted(id) && (!walking || (c.declaration && kind == *walking)));
+      coming.push_back({position, state, asItWas, c.nameEnd});
+      const bool waits = id == NameTable::kMissing || late.waitsToBeCounted(id);
+      askedFor = askedFor || (waits && (!walking || (c.declaration && kind == *walking)));
     }
   }
   // What goes is forgotten before what comes is entered: a name that stood
   // in one place and comes to stand in another keeps one place.
   for (const std::vector<Gone>& g : gone) {
     for (const Gone& x : g) {
-      if (!x.back) forgetCandidate(x);
+      if (x.back) continue;
+      forgetCandidate(x);
+      if (!newNames.empty() && nothingLeftOf(x.state.name)) freed.push_back(x.state.name);
     }
   }
+  bool entered = false;
+  for (const NewName& n : newNames) {
+    // Two candidates of the window may form the same name.
+    std::uint32_t id =
+        entered && names.ids.mayHold(n.bytes) ? names.ids.find(n.bytes, n.hashed) : NameTable::kMissing;
+    if (id == NameTable::kMissing) {
+      if (!freed.empty()) {
+        id = freed.back();
+        freed.pop_back();
+        names.rename(id, n.bytes, n.hashed);
+      } else {
+        bool added = false;
+        id = names.intern(n.bytes, n.hashed, added);
+        if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
+      }
+      late.add(id);  // its tokens elsewhere were never counted, nor placed
+      entered = true;
+    }
+    coming[n.coming].state.name = id;
+  }
+  newNames.clear();
+  freed.clear();
   for (const Coming& c : coming) {
     if (c.asItWas) {
       candidates.of(c.state.kind()).insert(c.position, c.state);
     } else {
-      addCandidate(c.state.kind(), c.position, c.state);
+      addCandidate(c.state.kind(), c.position, c.state, c.nameEnd);
     }
   }
   coming.clear();

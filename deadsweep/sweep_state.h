@@ -9,10 +9,12 @@
 // changed are left in `touched` for the walk.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "deadsweep/candidate_index.h"
@@ -85,9 +87,28 @@ struct SweepState {
   struct Coming {  // a candidate of the window as the cut leaves it
     std::size_t position;
     CandidateState state;
-    bool asItWas;  // the same as the one that went from there
+    bool asItWas;         // the same as the one that went from there
+    std::size_t nameEnd;  // where its name ends in the window's bytes after the cut
   };
   std::vector<Coming> coming;
+  // The names of the window that the table does not hold, which take the
+  // ids of names that go for good (`freed`): of a name with no token,
+  // candidate or count left, only a report line needs the bytes.
+  struct NewName {
+    std::size_t coming;  // its candidate in `coming`
+    std::string_view bytes;
+    NameTable::Hashed hashed;
+  };
+  std::vector<NewName> newNames;
+  std::vector<NameTable::Hashed> seamHashes[2];  // of the window's candidates that meet the seam
+  std::vector<std::uint32_t> freed;
+  std::vector<bool> reported;  // by id: the walks cut at it, and its report line keeps its id
+  bool nothingLeftOf(std::uint32_t id) const;
+  // The walks cut at their name's first candidate, which every cut takes.
+  void markReported(std::uint32_t id) {
+    if (id >= reported.size()) reported.resize(std::max<std::size_t>(names.size(), 2 * reported.size()));
+    reported[id] = true;
+  }
   Gone* goneAt(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
                const Candidate& c);
 
@@ -95,7 +116,11 @@ struct SweepState {
   // it is a declaring var token (unless `c` comes with its probe, kept from
   // before the cut); its name is marked for the walk to look at again. The
   // first count enters its candidates in order of position on its own.
-  void addCandidate(Kind kind, std::size_t position, CandidateState c);
+  void addCandidate(Kind kind, std::size_t position, CandidateState c, std::size_t nameEnd);
+  // The probe of a declaring var token of the window whose name ends at
+  // `nameEnd` of its bytes after the cut, where it decides before any quote
+  // in those bytes or the few live ones after them: most do, a few bytes on.
+  std::optional<std::pair<Probe, std::size_t>> probeInWindow(std::size_t nameEnd) const;
   // A candidate of the window that goes, maybe to come back; and what one
   // that does not come back took part in.
   void noteGone(const CandidateIndex::Entry& e);

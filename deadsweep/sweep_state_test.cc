@@ -237,6 +237,46 @@ TEST(SweepState, NamesMetAtASeamAreCountedWhenAWalkCanAskForThem) {
   EXPECT_GT(placed, 50);
 }
 
+// Each cut of `function fK(){}` between `var xK` and `yK = 1;` forms the
+// var name xKyK and leaves xKfunction with nothing: the new name takes its
+// id, so the names do not grow, while the name each cut is made at (fK,
+// whose report line keeps its id) keeps its bytes.
+TEST(SweepState, ANameASeamFormsTakesTheIdOfOneThatGoes) {
+  constexpr std::size_t kLines = 120;
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> functions;  // [s, e) of each line's function
+  std::vector<std::size_t> vars;                               // each line's var keyword
+  for (std::size_t k = 0; k < kLines; ++k) {
+    const std::string n = std::to_string(k);
+    vars.push_back(text.size());
+    text += "var x" + n;
+    functions.emplace_back(text.size(), 0);
+    text += "function f" + n + "(){}";
+    functions.back().second = text.size();
+    text += "y" + n + " = 1;\n";
+  }
+  LiveText live(text);
+  SweepState sweep(live);
+  sweep.beginPass(Kind::functions);
+  const std::size_t held = sweep.names.size();
+  std::vector<std::uint32_t> cutAt;
+  for (std::size_t k = 0; k < kLines; ++k) {
+    const auto [s, e] = functions[k];
+    const CandidateState* f = sweep.candidates.of(Kind::functions).find(s);
+    ASSERT_NE(f, nullptr) << k;
+    cutAt.push_back(f->name);
+    sweep.cut(s, e);
+    ASSERT_EQ(sweep.names.size(), held) << "cut " << k;
+    const CandidateState* v = sweep.candidates.of(Kind::vars).find(vars[k]);
+    ASSERT_NE(v, nullptr) << k;
+    ASSERT_EQ(sweep.names.name(v->name), "x" + std::to_string(k) + "y" + std::to_string(k));
+    ASSERT_EQ(differences(sweep), "") << "cut " << k;
+  }
+  for (std::size_t k = 0; k < kLines; ++k) EXPECT_EQ(sweep.names.name(cutAt[k]), "f" + std::to_string(k));
+  sweep.beginPass(Kind::vars);
+  EXPECT_EQ(differences(sweep), "");
+}
+
 // A text large enough for the first count's two threads: each counts and
 // places the tokens of one half, and the block where the halves meet is
 // filled by both.

@@ -90,6 +90,11 @@ struct VarProbes {
   // counts its result for its name in `names`.
   void probe(std::size_t position, CandidateState& c, NameIndex& names) {
     const auto [result, decidedAt] = walk(position);
+    decided(position, c, names, result, decidedAt);
+  }
+  // The same, where the walk is known to give `result` at `decidedAt`.
+  void decided(std::size_t position, CandidateState& c, NameIndex& names, Probe result,
+               std::size_t decidedAt) {
     keep(position, c, result, decidedAt);
     addCounts(names, c.name, result, 1);
   }

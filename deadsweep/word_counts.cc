@@ -2,6 +2,8 @@
 // over the live text for all the names that wait.
 #include "deadsweep/word_counts.h"
 
+#include <algorithm>
+
 #include "common/utf8.h"
 #include "deadsweep/text_scan.h"
 #include "deadsweep/word_character.h"
@@ -251,7 +253,8 @@ long long WordCounts::of(const LiveText& live, std::string_view word) const {
 }
 
 void LateNames::add(std::uint32_t id) {
-  if (id >= waits.size()) waits.resize(id + 1);
+  // Ids mostly come in order, one a cut: room for many at once.
+  if (id >= waits.size()) waits.resize(std::max<std::size_t>(id + 1, 2 * waits.size()));
   waits[id] = true;
   waiting.push_back(id);
 }
