@@ -392,6 +392,11 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // the second thread makes the pages that the first will touch. Taking
   // the back of the functions too was measured: its merge, a new name at
   // every candidate, cost as much as the entering it saved.
+  // The counts' room for the names of both kinds, and for those that the
+  // cuts' seams form (see below), made now: made once the names are in, it
+  // copied the function names' counts into fresh memory while the other
+  // thread waited.
+  names.reserveCounts(2 * (expected.functions + expected.vars));
   PagesAhead ahead;
   if (splits == nullptr) tablesOf(names, expected.functions, ahead);
   KindStretches varStretches(text, splits != nullptr ? splits->stretch : kStretch);
@@ -456,20 +461,24 @@ void SweepState::keepTokenPlacesIfTheyFit() {
 // and enters where they stand if the store is kept.
 void SweepState::countAndPlace(std::string_view part, std::size_t offset, long long* aside,
                                TokenStore::Appender& places) {
-  const auto with = [&](const auto& count) {
+  // The counts of a text of many names are not in the cache: each batch's
+  // are asked for before the first is changed.
+  const auto with = [&](const auto& ahead, const auto& count) {
     if (!tokenPlaces.kept()) {
-      forEachKnownToken(names.ids, part, [&](std::size_t, std::uint32_t id) { count(id); });
+      forEachKnownToken(names.ids, part, ahead, [&](std::size_t, std::uint32_t id) { count(id); });
       return;
     }
-    forEachKnownToken(names.ids, part, [&](std::size_t begin, std::uint32_t id) {
+    forEachKnownToken(names.ids, part, ahead, [&](std::size_t begin, std::uint32_t id) {
       count(id);
       places.add(offset + begin, id);
     });
   };
   if (aside != nullptr) {
-    with([&](std::uint32_t id) { ++aside[id]; });
+    with([&](std::uint32_t id) { __builtin_prefetch(&aside[id], 1); },
+         [&](std::uint32_t id) { ++aside[id]; });
   } else {
-    with([&](std::uint32_t id) { names.add(id, Counted::tokens, 1); });
+    with([&](std::uint32_t id) { names.prefetchCounts(id); },
+         [&](std::uint32_t id) { names.add(id, Counted::tokens, 1); });
   }
 }
 
