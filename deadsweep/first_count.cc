@@ -477,8 +477,10 @@ void SweepState::countAndPlace(std::string_view part, std::size_t offset, long l
     with([&](std::uint32_t id) { __builtin_prefetch(&aside[id], 1); },
          [&](std::uint32_t id) { ++aside[id]; });
   } else {
-    with([&](std::uint32_t id) { names.prefetchCounts(id); },
-         [&](std::uint32_t id) { names.add(id, Counted::tokens, 1); });
+    names.onCountRows([&](auto* rows) {
+      with([&](std::uint32_t id) { __builtin_prefetch(&rows[id], 1); },
+           [&](std::uint32_t id) { ++rows[id].of[NameIndex::kTokensAt]; });
+    });
   }
 }
 

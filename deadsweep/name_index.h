@@ -279,6 +279,18 @@ struct NameIndex {
       to = static_cast<std::remove_reference_t<decltype(to)>>(n);
     });
   }
+  // Calls f(rows) with the table of the counts as it is, of one width, to
+  // be indexed by id: a pass that counts every token of a text asks which
+  // width once, not at each token.
+  template <class F>
+  void onCountRows(F&& f) {
+    if (wide) {
+      f(wideCounts.data());
+    } else {
+      f(narrowCounts.data());
+    }
+  }
+  static constexpr std::size_t kTokensAt = static_cast<std::size_t>(Counted::tokens);
   // Asks for the counts of `id` to be brought into the cache, to be changed.
   void prefetchCounts(std::uint32_t id) const {
     on(id, [](const auto& c) { __builtin_prefetch(&c, 1); });

@@ -191,7 +191,7 @@ struct NameTable {
   // One full multiply for a name of up to eight bytes, `w` (shortWord):
   // its high half depends on every byte, so names that differ in their last
   // byte land apart.
-  static Hashed hashOfShort(std::uint64_t w, std::size_t n) {
+  [[gnu::always_inline]] static Hashed hashOfShort(std::uint64_t w, std::size_t n) {
     __extension__ using Wide = unsigned __int128;
     const Wide product = Wide{w ^ (std::uint64_t{n} << 59)} * 0xc4ceb9fe1a85ec53ULL;
     return {static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64), w};
@@ -206,7 +206,7 @@ struct NameTable {
   }
   // hashOf(s), where `loaded` is loadedWord(s.data()): a name of up to
   // eight bytes is its low bytes, with no loop over them.
-  static Hashed hashOfLoaded(std::string_view s, std::uint64_t loaded) {
+  [[gnu::always_inline]] static Hashed hashOfLoaded(std::string_view s, std::uint64_t loaded) {
     if (s.size() <= 8) {
       const std::uint64_t w = s.size() == 8 ? loaded : loaded & ((std::uint64_t{1} << (8 * s.size())) - 1);
       return hashOfShort(w, s.size());
