@@ -395,8 +395,12 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // The counts' room for the names of both kinds, and for those that the
   // cuts' seams form (see below), made now: made once the names are in, it
   // copied the function names' counts into fresh memory while the other
-  // thread waited.
-  names.reserveCounts(2 * (expected.functions + expected.vars));
+  // thread waited. The sample overcounts names declared many times: the
+  // room is kept below a quarter of the text's bytes (each name is declared
+  // somewhere, and `var a` takes five bytes), as room past what a file can
+  // hold, address space only though it is, could be refused on a very large
+  // file.
+  names.reserveCounts(std::min(2 * (expected.functions + expected.vars), text.size() / 4));
   PagesAhead ahead;
   if (splits == nullptr) tablesOf(names, expected.functions, ahead);
   KindStretches varStretches(text, splits != nullptr ? splits->stretch : kStretch);
