@@ -43,7 +43,7 @@ inline std::uint64_t nameBits16(__m128i v) {
 }
 #endif
 
-inline ByteMasks byteMasksOf64(const unsigned char* p) {
+[[gnu::always_inline]] inline ByteMasks byteMasksOf64(const unsigned char* p) {
   ByteMasks m;
 #if defined(__SSE2__)
   for (unsigned k = 0; k < 4; ++k) {
@@ -62,9 +62,10 @@ inline ByteMasks byteMasksOf64(const unsigned char* p) {
 
 }  // namespace detail
 
-// The masks of the 64 bytes at `at` (bit k: the byte at at + k).
-inline ByteMasks byteMasksAt(const unsigned char* text, std::size_t size, std::size_t at) {
-  if (at + 64 <= size) return detail::byteMasksOf64(text + at);
+namespace detail {
+
+// byteMasksAt for a block that runs past the text's end.
+inline ByteMasks byteMasksNearEnd(const unsigned char* text, std::size_t size, std::size_t at) {
   ByteMasks m;
 #if defined(__SSE2__)
   // Near the end, a sixteen that would run past it is read as the last
@@ -87,6 +88,17 @@ inline ByteMasks byteMasksAt(const unsigned char* text, std::size_t size, std::s
     m.high |= std::uint64_t{text[at + k] >= 0x80} << k;
   }
   return m;
+}
+
+}  // namespace detail
+
+// The masks of the 64 bytes at `at` (bit k: the byte at at + k). Inlined
+// into the scans over a whole file, which then keep the classes' vector
+// constants in registers; the block at the end is classified aside.
+[[gnu::always_inline]] inline ByteMasks byteMasksAt(const unsigned char* text, std::size_t size,
+                                                    std::size_t at) {
+  if (at + 64 <= size) return detail::byteMasksOf64(text + at);
+  return detail::byteMasksNearEnd(text, size, at);
 }
 
 namespace detail {

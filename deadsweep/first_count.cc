@@ -392,6 +392,15 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // the second thread makes the pages that the first will touch. Taking
   // the back of the functions too was measured: its merge, a new name at
   // every candidate, cost as much as the entering it saved.
+  // The counts' room for the names of both kinds, and for those that the
+  // cuts' seams form (see below), made now: made once the names are in, it
+  // copied the function names' counts into fresh memory while the other
+  // thread waited. The sample overcounts names declared many times: the
+  // room is kept below a quarter of the text's bytes (each name is declared
+  // somewhere, and `var a` takes five bytes), as room past what a file can
+  // hold, address space only though it is, could be refused on a very large
+  // file.
+  names.reserveCounts(std::min(2 * (expected.functions + expected.vars), text.size() / 4));
   PagesAhead ahead;
   if (splits == nullptr) tablesOf(names, expected.functions, ahead);
   KindStretches varStretches(text, splits != nullptr ? splits->stretch : kStretch);
@@ -456,20 +465,26 @@ void SweepState::keepTokenPlacesIfTheyFit() {
 // and enters where they stand if the store is kept.
 void SweepState::countAndPlace(std::string_view part, std::size_t offset, long long* aside,
                                TokenStore::Appender& places) {
-  const auto with = [&](const auto& count) {
+  // The counts of a text of many names are not in the cache: each batch's
+  // are asked for before the first is changed.
+  const auto with = [&](const auto& ahead, const auto& count) {
     if (!tokenPlaces.kept()) {
-      forEachKnownToken(names.ids, part, [&](std::size_t, std::uint32_t id) { count(id); });
+      forEachKnownToken(names.ids, part, ahead, [&](std::size_t, std::uint32_t id) { count(id); });
       return;
     }
-    forEachKnownToken(names.ids, part, [&](std::size_t begin, std::uint32_t id) {
+    forEachKnownToken(names.ids, part, ahead, [&](std::size_t begin, std::uint32_t id) {
       count(id);
       places.add(offset + begin, id);
     });
   };
   if (aside != nullptr) {
-    with([&](std::uint32_t id) { ++aside[id]; });
+    with([&](std::uint32_t id) { __builtin_prefetch(&aside[id], 1); },
+         [&](std::uint32_t id) { ++aside[id]; });
   } else {
-    with([&](std::uint32_t id) { names.add(id, Counted::tokens, 1); });
+    names.onCountRows([&](auto* rows) {
+      with([&](std::uint32_t id) { __builtin_prefetch(&rows[id], 1); },
+           [&](std::uint32_t id) { ++rows[id].of[NameIndex::kTokensAt]; });
+    });
   }
 }
 

@@ -55,8 +55,13 @@ constexpr CountWidth countWidthFor(std::size_t textSize) {
 // order, `begin` being where it starts in `text`. Over a large text the
 // table does not stay in the cache, so the tokens go in batches: the slots
 // of a whole batch are asked for first, then looked at.
-template <class F>
-void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
+//
+// With `ahead`, ahead(id) is called for each known token of a batch before
+// f is called for any of them: what f changes by id (a count) can be asked
+// for there, so that a batch's misses on it are waited for together, not
+// one token at a time.
+template <class Ahead, class F>
+void forEachKnownToken(const NameTable& ids, std::string_view text, Ahead&& ahead, F&& f) {
   constexpr std::size_t kBatch = 64;
   struct Pending {
     std::size_t begin;
@@ -66,12 +71,18 @@ void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
   };
   Pending batch[kBatch];
   std::size_t n = 0;
+  std::uint32_t found[kBatch];
   const auto flush = [&] {
+    std::size_t known = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint32_t id =
           ids.findFrom(batch[i].home, {text.data() + batch[i].begin, batch[i].length}, batch[i].hashed);
-      if (id != NameTable::kMissing) f(batch[i].begin, id);
+      if (id == NameTable::kMissing) continue;
+      ahead(id);
+      batch[known].begin = batch[i].begin;
+      found[known++] = id;
     }
+    for (std::size_t i = 0; i < known; ++i) f(batch[i].begin, found[i]);
     n = 0;
   };
   // A token that starts before this has eight bytes of the text from its
@@ -95,6 +106,11 @@ void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
         if (++n == kBatch) flush();
       });
   flush();
+}
+template <class F>
+void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
+  forEachKnownToken(
+      ids, text, [](std::uint32_t) {}, f);
 }
 
 // About how many names of each kind of declaration a sweep of `text` holds,
@@ -274,6 +290,18 @@ struct NameIndex {
       to = static_cast<std::remove_reference_t<decltype(to)>>(n);
     });
   }
+  // Calls f(rows) with the table of the counts as it is, of one width, to
+  // be indexed by id: a pass that counts every token of a text asks which
+  // width once, not at each token.
+  template <class F>
+  void onCountRows(F&& f) {
+    if (wide) {
+      f(wideCounts.data());
+    } else {
+      f(narrowCounts.data());
+    }
+  }
+  static constexpr std::size_t kTokensAt = static_cast<std::size_t>(Counted::tokens);
   // Asks for the counts of `id` to be brought into the cache, to be changed.
   void prefetchCounts(std::uint32_t id) const {
     on(id, [](const auto& c) { __builtin_prefetch(&c, 1); });

@@ -126,10 +126,13 @@ struct NameTable {
   };
   ZeroedSlots<Slot> slots{1024};
   NameBytes names;
-  // One bit per (first byte, length up to 31) of the names held: most tokens
-  // of a text are no name of a declaration, and this turns them away before
-  // any hashing.
+  // One bit per (first byte, length up to 31) of the names held, and one
+  // per (second byte, zero for a one-byte name, and length): most tokens of
+  // a text are no name of a declaration, and these turn them away before
+  // any hashing. By the first byte alone, `var` in a file whose vars are
+  // v1, v12, v123 was a sixth of the look-ups of a whole count.
   std::uint32_t shapes[256] = {};
+  std::uint32_t seconds[256] = {};
 
   // The table holds names in at most kLoad parts in kLoadOf of its slots,
   // is sized for two names in three slots, and grows by half when it would
@@ -168,8 +171,14 @@ struct NameTable {
   std::string_view name(std::uint32_t id) const { return names[id]; }
 
   static unsigned lengthBit(std::size_t n) { return n < 31 ? static_cast<unsigned>(n) : 31u; }
+  static unsigned char secondOf(std::string_view s) {
+    return s.size() > 1 ? static_cast<unsigned char>(s[1]) : 0;
+  }
+  // The second test only for the few tokens that pass the first.
   bool mayHold(std::string_view s) const {
-    return (shapes[static_cast<unsigned char>(s[0])] >> lengthBit(s.size())) & 1u;
+    const unsigned bit = lengthBit(s.size());
+    return ((shapes[static_cast<unsigned char>(s[0])] >> bit) & 1u) != 0 &&
+           ((seconds[secondOf(s)] >> bit) & 1u) != 0;
   }
 
   struct Hashed {
@@ -196,7 +205,7 @@ struct NameTable {
   // One full multiply for a name of up to eight bytes, `w` (shortWord):
   // its high half depends on every byte, so names that differ in their last
   // byte land apart.
-  static Hashed hashOfShort(std::uint64_t w, std::size_t n) {
+  [[gnu::always_inline]] static Hashed hashOfShort(std::uint64_t w, std::size_t n) {
     __extension__ using Wide = unsigned __int128;
     const Wide product = Wide{w ^ (std::uint64_t{n} << 59)} * 0xc4ceb9fe1a85ec53ULL;
     return {static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64), w};
@@ -211,7 +220,7 @@ struct NameTable {
   }
   // hashOf(s), where `loaded` is loadedWord(s.data()): a name of up to
   // eight bytes is its low bytes, with no loop over them.
-  static Hashed hashOfLoaded(std::string_view s, std::uint64_t loaded) {
+  [[gnu::always_inline]] static Hashed hashOfLoaded(std::string_view s, std::uint64_t loaded) {
     if (s.size() <= 8) {
       const std::uint64_t w = s.size() == 8 ? loaded : loaded & ((std::uint64_t{1} << (8 * s.size())) - 1);
       return hashOfShort(w, s.size());
@@ -365,6 +374,7 @@ struct NameTable {
 
   std::uint32_t hold(std::string_view s) {
     shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
+    seconds[secondOf(s)] |= 1u << lengthBit(s.size());
     names.add(s);
     return static_cast<std::uint32_t>(names.size() - 1);
   }

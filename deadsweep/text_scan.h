@@ -140,7 +140,7 @@ std::size_t tokensAroundCharacters(std::string_view text, std::size_t from, std:
 // byte or per token. Only around multi-byte characters does the scan go
 // byte by byte and decode.
 template <class F>
-void forEachToken(std::string_view text, F&& f) {
+[[gnu::always_inline]] inline void forEachToken(std::string_view text, F&& f) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
