@@ -327,7 +327,7 @@ struct NameTable {
     while (static_cast<std::uint32_t>(slots[i].key - 1) != id) i = next(i);
     slots[i] = kDead;
     ++dead;
-    shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
+    noteShape(s);
     names.replace(id, s);
     if (fits(names.size() + 1)) {
       place(s, hs, id);
@@ -372,9 +372,13 @@ struct NameTable {
         [&](std::uint32_t k, const Hashed& hs) { place(name(k), hs, k); });
   }
 
-  std::uint32_t hold(std::string_view s) {
+  // Lets mayHold() pass `s`, a name the table comes to hold.
+  void noteShape(std::string_view s) {
     shapes[static_cast<unsigned char>(s[0])] |= 1u << lengthBit(s.size());
     seconds[secondOf(s)] |= 1u << lengthBit(s.size());
+  }
+  std::uint32_t hold(std::string_view s) {
+    noteShape(s);
     names.add(s);
     return static_cast<std::uint32_t>(names.size() - 1);
   }

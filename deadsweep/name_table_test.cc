@@ -59,16 +59,19 @@ TEST(NameTable, RenamedIdsAgreeWithAMap) {
   NameTable table;
   std::map<std::string, std::uint32_t> model;
   std::vector<std::string> byId;
-  const auto fresh = [&] {
+  // Names that come by a rename begin unlike those added, so that the
+  // filter by first bytes and length must learn them from the rename.
+  const auto fresh = [&](bool renamed = false) {
     for (;;) {
-      std::string name = rng() % 2 == 0 ? "x" : "abcdefgh";
+      std::string name = renamed ? (rng() % 2 == 0 ? "yZ" : "qZstuvwx") : (rng() % 2 == 0 ? "x" : "abcdefgh");
       for (std::size_t k = 1 + rng() % 6; k > 0; --k) name += "ab_9"[rng() % 4];
       if (!model.contains(name)) return name;
     }
   };
   for (int round = 0; round < 30000; ++round) {
-    const std::string name = fresh();
-    if (byId.empty() || rng() % 4 == 0) {
+    const bool renamed = !byId.empty() && rng() % 4 != 0;
+    const std::string name = fresh(renamed);
+    if (!renamed) {
       const std::uint32_t id = table.add(name);
       ASSERT_EQ(id, byId.size());
       byId.push_back(name);
@@ -84,6 +87,7 @@ TEST(NameTable, RenamedIdsAgreeWithAMap) {
     for (const auto& [held, id] : model) {
       ASSERT_EQ(table.find(held), id) << held;
       ASSERT_EQ(table.name(id), held);
+      ASSERT_TRUE(table.mayHold(held)) << held;  // or the token count passes it by
     }
     for (int k = 0; k < 200; ++k) {
       const std::string other = fresh();
