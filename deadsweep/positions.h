@@ -130,6 +130,12 @@ struct Positions {
       m->insert(x);
       return;
     }
+    // The first position of a name, as the first count enters each
+    // function's candidate and declaration, in place.
+    if (word == kNone) {
+      word = x;
+      return;
+    }
     insertIntoFew(x);
   }
   // None, one or two held: the step to one more, or to many.
