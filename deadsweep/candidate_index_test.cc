@@ -1,7 +1,7 @@
 // The candidates' flat structures against plain models: the packed state of
 // one candidate field by field, the blocks of entries against an ordered map
 // of the same entries (also as one cut after another takes a block's
-// front), the probes' spans' tree against a plain list of spans, and the
+// front, and with a part's moved in), the probes' spans' tree against a plain list of spans, and the
 // spans kept up as probes come, go and are walked again, against the spans
 // counted anew from every entry.
 #include "deadsweep/candidate_index.h"
@@ -57,6 +57,7 @@ void expectSame(Blocks& blocks, const std::map<std::size_t, int>& model, std::mt
   std::size_t count = 0;
   for (const auto& block : blocks.blocks) count += block.size();
   ASSERT_EQ(count, model.size());
+  ASSERT_EQ(blocks.size(), model.size());  // a cut skips blocks that hold none by this
   for (const auto& [p, state] : model) {
     const int* found = blocks.find(p);
     ASSERT_NE(found, nullptr) << p;
@@ -141,6 +142,38 @@ TEST(PositionBlocks, AgreesWithAnOrderedMap) {
       ASSERT_NO_FATAL_FAILURE(eraseBoth(blocks, model, from, to));
       expectSame(blocks, model, rng, size);
     }
+  }
+}
+
+// The entries of a part of the text counted on its own, moved in after
+// those of the part before, wherever the two meet in a block: then all of
+// them are there and counted, the part is left with none, and once every
+// entry is cut one put in is found again.
+TEST(PositionBlocks, EntriesTakenFromAPartAreHeldAndCounted) {
+  std::mt19937_64 rng(11);
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t size = 1 + rng() % (6 << Blocks::kBlockBits);
+    const std::size_t split = rng() % size;
+    Blocks into(size);
+    Blocks part(size);
+    std::map<std::size_t, int> model;
+    for (std::size_t p = rng() % 8; p < size; p += 1 + rng() % 32) {
+      const int state = static_cast<int>(rng() % 1000);
+      (p < split ? into : part).append(p, state);
+      model[p] = state;
+    }
+    into.finishAppending();
+    part.finishAppending();
+    into.takeFrom(part, Blocks::blockOf(split));
+    EXPECT_EQ(part.size(), 0U);
+    ASSERT_NO_FATAL_FAILURE(expectSame(into, model, rng, size));
+    ASSERT_NO_FATAL_FAILURE(eraseBoth(into, model, 0, size));
+    EXPECT_EQ(into.size(), 0U);
+    const std::size_t p = rng() % size;
+    into.insert(p, 7);
+    model[p] = 7;
+    ASSERT_NO_FATAL_FAILURE(expectSame(into, model, rng, size));
+    ASSERT_NO_FATAL_FAILURE(eraseBoth(into, model, p, p + 1));
   }
 }
 

@@ -9,9 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/report_lines.h"
@@ -31,17 +32,39 @@ struct CutReport {
     std::uint16_t times;
   };
   static_assert(sizeof(Entry) == 8);
-  std::deque<Entry> lines;  // in chunks: no doubling either
+  // The entries in chunks of 64 KiB that never move: no doubling, and a
+  // new chunk only every eight thousand cuts, aside from the walk's step.
+  static constexpr std::size_t kChunk = 8192;
+  std::vector<std::unique_ptr<Entry[]>> chunks;
+  std::size_t count = 0;
+
+  CutReport() = default;
+  // The ends point into the chunks, which a move hands over whole.
+  CutReport(const CutReport&) = delete;
+  CutReport& operator=(const CutReport&) = delete;
+  CutReport(CutReport&& other) noexcept { *this = std::move(other); }
+  CutReport& operator=(CutReport&& other) noexcept {
+    chunks = std::move(other.chunks);
+    count = std::exchange(other.count, 0);
+    next = std::exchange(other.next, nullptr);
+    chunkEnd = std::exchange(other.chunkEnd, nullptr);
+    other.chunks.clear();
+    return *this;
+  }
+
+  bool empty() const { return count == 0; }
 
   void add(std::uint32_t name, Kind kind, Line line) {
-    if (!lines.empty()) {
-      Entry& last = lines.back();
+    if (count != 0) {
+      Entry& last = next[-1];
       if (last.name == name && last.kind == kind && last.line == line && last.times < UINT16_MAX) {
         ++last.times;
         return;
       }
     }
-    lines.push_back({name, kind, line, 1});
+    if (next == chunkEnd) addChunk();
+    *next++ = {name, kind, line, 1};
+    ++count;
   }
 
   // Names up to this long are copied as a block of this size (writeTo).
@@ -83,13 +106,11 @@ struct CutReport {
     // cache, where the lines come one after another.
     constexpr std::size_t kWhereAhead = 16;
     constexpr std::size_t kBytesAhead = 8;
-    auto where = lines.begin();
-    auto bytes = lines.begin();
-    for (std::size_t k = 0; k < kWhereAhead && where != lines.end(); ++k) ++where;
-    for (std::size_t k = 0; k < kBytesAhead && bytes != lines.end(); ++k) ++bytes;
-    for (const Entry& e : lines) {
-      if (where != lines.end()) __builtin_prefetch(&names.where[(where++)->name]);
-      if (bytes != lines.end()) __builtin_prefetch(names[(bytes++)->name].data());
+    const auto entry = [&](std::size_t i) -> const Entry& { return chunks[i / kChunk][i % kChunk]; };
+    for (std::size_t i = 0; i < count; ++i) {
+      const Entry& e = entry(i);
+      if (i + kWhereAhead < count) __builtin_prefetch(&names.where[entry(i + kWhereAhead).name]);
+      if (i + kBytesAhead < count) __builtin_prefetch(names[entry(i + kBytesAhead).name].data());
       const std::string_view name = names[e.name];
       const bool multiple = e.line == Line::multipleDefinitions;
       const std::string_view prefix = prefixOf(e.kind);
@@ -136,7 +157,16 @@ struct CutReport {
       }
     }
     flush();
-    std::deque<Entry>().swap(lines);
+    *this = CutReport();
+  }
+
+ private:
+  Entry* next = nullptr;  // where the next entry goes, up to `chunkEnd`
+  Entry* chunkEnd = nullptr;
+  [[gnu::noinline]] void addChunk() {
+    chunks.push_back(std::make_unique_for_overwrite<Entry[]>(kChunk));
+    next = chunks.back().get();
+    chunkEnd = next + kChunk;
   }
 };
 

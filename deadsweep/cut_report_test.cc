@@ -39,7 +39,7 @@ TEST(CutReport, LinesShortAndLongWrittenInOrder) {
   lines.writeTo(report, table.names);
   EXPECT_GT(report.chunks.size(), 1U);
   EXPECT_EQ(report.str(), expected);
-  EXPECT_TRUE(lines.lines.empty());
+  EXPECT_TRUE(lines.empty());
 }
 
 // Names that are views of the text, the short ones copied as a block that
@@ -107,7 +107,7 @@ TEST(CutReport, RepeatedLinesWrittenAsOftenAsAdded) {
       expected += line;
     }
   }
-  EXPECT_EQ(lines.lines.size(), 9U);  // b's run takes three entries
+  EXPECT_EQ(lines.count, 9U);  // b's run takes three entries
   ReportLines report;
   lines.writeTo(report, table.names);
   EXPECT_EQ(report.str(), expected);

@@ -304,16 +304,7 @@ void enterFront(std::string_view text, Part part, KindStretches& stretches) {
 // Moves the candidates of a taken part, which all stand after those of
 // `into`, to `into`: blocks whole, and the one where the two meet joined.
 void takeBlocks(CandidateIndex::Blocks& into, CandidateIndex::Blocks& taken, std::size_t from) {
-  for (std::size_t b = CandidateIndex::Blocks::blockOf(from); b < taken.blocks.size(); ++b) {
-    auto& to = into.blocks[b];
-    auto& moved = taken.blocks[b];
-    if (moved.empty()) continue;
-    if (to.empty()) {
-      std::swap(to, moved);
-    } else {
-      to.append(moved.begin(), moved.end());
-    }
-  }
+  into.takeFrom(taken, CandidateIndex::Blocks::blockOf(from));
 }
 
 }  // namespace

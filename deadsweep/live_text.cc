@@ -52,11 +52,12 @@ std::size_t LiveText::nextLive(std::size_t at) const {
 // it; else it is found from the cut's start, which the look-ups of the
 // cut's scan left the finger on, stepping over the stretches it swallows.
 void LiveText::cut(std::size_t start, std::size_t end) {
-  auto past = finger;
-  if (!hasFinger || end < fingerFrom || end >= fingerTo) {
-    past = firstFrom(start);
-    while (past != dead.end() && past->first <= end) past = after(past);
-  }
+  cutFrom(start, end, hasFinger && fingerFrom <= end && end < fingerTo ? finger : firstFrom(start));
+}
+
+void LiveText::cutFrom(std::size_t start, std::size_t end, Stretches::const_iterator from) {
+  auto past = from;
+  while (past != dead.end() && past->first <= end) past = after(past);
   const auto grown = dead.cut(start, end, past);
   // The finger where the walk looks next: a walk that goes on forwards
   // (the first declarations of bad names come mostly in order) on the

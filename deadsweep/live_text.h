@@ -44,6 +44,9 @@ struct LiveText {
   std::size_t nextLive(std::size_t at) const;
   // Marks [start, end) dead; dead stretches inside it merge with it.
   void cut(std::size_t start, std::size_t end);
+  // The same, where `from` is the first dead stretch after `start`, which
+  // the caller has at hand, or any later one up to the first after `end`.
+  void cutFrom(std::size_t start, std::size_t end, Stretches::const_iterator from);
   // The offset of `at` in the text as it is now, without the dead bytes.
   std::size_t currentOffset(std::size_t at) const;
   // Calls f(begin, end) for each stretch of live bytes within [from, to), in
@@ -60,6 +63,12 @@ struct LiveText {
       const auto holder = before(next);
       if (at < holder->second) at = holder->second;
     }
+    forEachLiveFrom(at, to, next, f);
+  }
+  // The same from a live position `at`, where `next` is the first dead
+  // stretch after it, which the caller has at hand.
+  template <class F>
+  void forEachLiveFrom(std::size_t at, std::size_t to, Stretches::const_iterator next, F&& f) const {
     for (; at < to; next = after(next)) {
       const std::size_t end = next != dead.end() && next->first < to ? next->first : to;
       f(at, end);

@@ -213,8 +213,12 @@ struct Walks {
     pass = kind;
     sweep.beginPass(kind);
     heap.clear();
-    heap.reserve(sweep.names.size());
-    for (std::uint32_t id = 0; id < sweep.names.size(); ++id) pushIfBad(id);
+    // A text with no candidate of this kind has no name declared as it:
+    // the var pass over a file of functions looks at none of their names.
+    if (sweep.candidates.of(kind).size() != 0) {
+      heap.reserve(sweep.names.size());
+      for (std::uint32_t id = 0; id < sweep.names.size(); ++id) pushIfBad(id);
+    }
     sweep.touched.clear();
     bool cutSome = false;
     while (const std::optional<Next> next = nextCut()) {

@@ -39,6 +39,10 @@ struct PositionBlocks {
   // For positions below `textSize`.
   explicit PositionBlocks(std::size_t textSize) : blocks((textSize >> kBlockBits) + 1) {}
 
+  // How many entries are held (appended ones included): a text of functions
+  // only holds no var candidate, and a cut then looks at no block of them.
+  std::size_t size() const { return held; }
+
   static std::size_t blockOf(std::size_t position) { return position >> kBlockBits; }
   // The position of an entry of block `block`.
   static std::size_t positionOf(std::size_t block, const Stored& s) {
@@ -61,6 +65,7 @@ struct PositionBlocks {
   void insert(std::size_t position, const State& state) {
     Block& block = blocks[blockOf(position)];
     const Stored s{lowOf(position), state};
+    ++held;
     if (block.empty() || block.slots.back().low < s.low) {
       block.slots.push_back(s);
     } else if (block.head > 0 && s.low < block[0].low) {
@@ -78,6 +83,7 @@ struct PositionBlocks {
     if (!pending.empty() && pendingBlock != blockOf(position)) finishAppending();
     pendingBlock = blockOf(position);
     pending.push_back({lowOf(position), state});
+    ++held;
   }
   void finishAppending() {
     if (pending.empty()) return;
@@ -91,7 +97,7 @@ struct PositionBlocks {
   // A cut of a short declaration lies in one block.
   template <class F>
   void eraseRange(std::size_t from, std::size_t to, F&& f) {
-    if (from >= to) return;
+    if (from >= to || held == 0) return;
     const std::size_t firstBlock = blockOf(from);
     const std::size_t lastBlock = std::min(blockOf(to - 1), blocks.size() - 1);
     if (firstBlock == lastBlock) {
@@ -102,9 +108,29 @@ struct PositionBlocks {
       eraseInBlock(b, std::max(from, b << kBlockBits), to, f);
   }
 
+  // Moves in the entries of `taken` from block `fromBlock` on, all of which
+  // stand after every entry held here (a part of the text counted on its
+  // own): blocks whole, and the one where the two meet joined.
+  void takeFrom(PositionBlocks& taken, std::size_t fromBlock) {
+    for (std::size_t b = fromBlock; b < taken.blocks.size(); ++b) {
+      Block& to = blocks[b];
+      Block& moved = taken.blocks[b];
+      if (moved.empty()) continue;
+      held += moved.size();
+      taken.held -= moved.size();
+      if (to.empty()) {
+        std::swap(to, moved);
+      } else {
+        to.append(moved.begin(), moved.end());
+        moved = Block();
+      }
+    }
+  }
+
  private:
   std::vector<Stored> pending;  // appended, for block `pendingBlock`
   std::size_t pendingBlock = 0;
+  std::size_t held = 0;
 
   static std::uint32_t lowOf(std::size_t position) { return static_cast<std::uint32_t>(position); }
   // The entries of block `b` in [from, to), where `from` lies in it; in the
@@ -117,6 +143,7 @@ struct PositionBlocks {
     auto last = first;
     for (; last != block.end() && positionOf(b, *last) < to; ++last)
       f(Entry{positionOf(b, *last), last->state});
+    held -= static_cast<std::size_t>(last - first);
     block.erase(first, last);
   }
   // The first entry of `block` at or after `position`, which lies in it.

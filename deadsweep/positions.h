@@ -130,6 +130,12 @@ struct Positions {
       m->insert(x);
       return;
     }
+    // The first position of a name, as the first count enters each
+    // function's candidate and declaration, in place.
+    if (word == kNone) {
+      word = x;
+      return;
+    }
     insertIntoFew(x);
   }
   // None, one or two held: the step to one more, or to many.
@@ -202,6 +208,13 @@ struct Positions {
   // the set is not empty.
   template <class Holds>
   std::size_t front(Holds&& holds) {
+    // One or two positions that both stand (most names) need no test, and
+    // no call: the walk asks at every cut.
+    if ((word & (kMany | kOneGone)) == 0) return (word & kPair) == 0 ? word : first();
+    return frontAsked(holds);
+  }
+  template <class Holds>
+  std::size_t frontAsked(Holds& holds) {
     // The caller's test is asked in one place only: it is a search that the
     // walk's hot loop would otherwise hold twice.
     for (;;) {

@@ -47,7 +47,8 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   std::size_t pieces = 1;
   if (next != live.dead.end() && next->first < e) {
     pieces = 0;
-    live.forEachLive(s, e, [&](std::size_t from, std::size_t to) {
+    // `s` is live: `next` is the first dead stretch after it.
+    live.forEachLiveFrom(s, e, next, [&](std::size_t from, std::size_t to) {
       if (pieces++ == 0) pieceFrom = from;
       pieceTo = to;
     });
@@ -92,9 +93,9 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   if (pieces == 1) {
     takeOut(pieceFrom, pieceTo);
   } else {
-    live.forEachLive(s, e, takeOut);
+    live.forEachLiveFrom(s, e, next, takeOut);
   }
-  live.cut(s, e);
+  live.cutFrom(s, e, next);
   probes.forgetPaths();
   // No candidate stands in [before, s), which is dead, nor before it when
   // nothing there is live.
