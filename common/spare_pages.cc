@@ -4,6 +4,7 @@
 #include "common/spare_pages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -11,7 +12,44 @@ namespace sweep {
 
 void SparePages::add(ZeroedMemory&& memory) {
   if (memory.size == 0) return;  // calloc's, or none
-  ranges.push_back({static_cast<char*>(std::exchange(memory.data, nullptr)), std::exchange(memory.size, 0)});
+  char* const data = static_cast<char*>(std::exchange(memory.data, nullptr));
+  const std::size_t size = std::exchange(memory.size, 0);
+  // Only the pages the stage touched are worth handing on: a table sized
+  // for the most names a text may hold has most of its pages never made,
+  // and taking one of those would make it fresh here, while memory the
+  // heap holds free could have been had instead. Stretches of untouched
+  // pages shorter than kHole stay in the range (each costs what a fresh
+  // one costs, no more) rather than cut it into many moves; longer ones go
+  // back now.
+  static const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t pages = size / kPage;
+  std::vector<unsigned char> present(pages);
+  if (::mincore(data, size, present.data()) != 0) {
+    ranges.push_back({data, size});  // cannot tell: all of it
+    return;
+  }
+  const std::size_t hole = kHole / kPage;
+  std::size_t begin = pages;  // of the range being gathered, or none
+  std::size_t end = 0;        // one past its last touched page
+  const auto keep = [&] {
+    if (begin < end) ranges.push_back({data + begin * kPage, (end - begin) * kPage});
+  };
+  std::size_t from = 0;  // the first page not yet given back or kept
+  for (std::size_t page = 0; page < pages; ++page) {
+    if ((present[page] & 1) == 0) continue;
+    if (begin < pages && page - end >= hole) {
+      keep();
+      begin = pages;
+    }
+    if (begin == pages) {
+      if (page > from) ::munmap(data + from * kPage, (page - from) * kPage);
+      begin = page;
+    }
+    end = page + 1;
+    from = end;
+  }
+  keep();
+  if (pages > from) ::munmap(data + from * kPage, (pages - from) * kPage);
 }
 
 void* SparePages::take(std::size_t length, Pages pages) {

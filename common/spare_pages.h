@@ -22,6 +22,7 @@ struct SparePages {
     std::size_t size;
   };
   std::vector<Range> ranges;
+  static constexpr std::size_t kHole = std::size_t{2} << 20;
 
   SparePages() = default;
   ~SparePages() { release(); }
@@ -33,8 +34,9 @@ struct SparePages {
   SparePages(const SparePages&) = delete;
   SparePages& operator=(const SparePages&) = delete;
 
-  // Takes the pages of `memory` when they are mapped; memory from calloc
-  // is freed with it, as before.
+  // Takes the pages of `memory` that were touched, when they are mapped,
+  // and gives the others back; memory from calloc is freed with it, as
+  // before.
   void add(ZeroedMemory&& memory);
   // `length` bytes (a multiple of the system's page size) mapped, to be
   // given back with munmap: the front of one range that holds them all, or

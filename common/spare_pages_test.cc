@@ -85,6 +85,33 @@ TEST(SparePages, WhatIsTakenHoldsTheRangesAndFreshPagesForTheRest) {
   }
 }
 
+TEST(SparePages, OnlyTouchedPagesAreHandedOn) {
+  // A table sized for more than it held has pages never touched: a long
+  // stretch of them goes back at once, a short one stays inside its range.
+  struct Row {
+    const char* name;
+    std::vector<std::size_t> touched;  // pages written
+    std::size_t ranges;
+    std::size_t pages;  // handed on, in all
+  };
+  const std::size_t hole = SparePages::kHole / kPage;
+  const Row rows[] = {
+      {"none touched", {}, 0, 0},
+      {"the first and a page a short hole on", {0, 10}, 1, 11},
+      {"two pages a long hole apart", {3, 3 + hole + 1}, 2, 2},
+      {"the last page only", {4 * hole - 1}, 1, 1},
+  };
+  for (const Row& row : rows) {
+    ZeroedMemory memory(4 * SparePages::kHole, Pages::ordinary);
+    for (const std::size_t page : row.touched) static_cast<char*>(memory.data)[page * kPage] = 'x';
+    SparePages spare;
+    spare.add(std::move(memory));
+    EXPECT_EQ(spare.ranges.size(), row.ranges) << row.name;
+    EXPECT_EQ(spare.size(), row.pages * kPage) << row.name;
+    for (const SparePages::Range& r : spare.ranges) EXPECT_EQ(r.data[0], 'x') << row.name;
+  }
+}
+
 TEST(SparePages, MemoryFromCallocIsNotTaken) {
   SparePages spare;
   spare.add(ZeroedMemory(1000));
