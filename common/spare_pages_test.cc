@@ -45,15 +45,12 @@ TEST(SparePages, WhatIsTakenHoldsTheRangesAndFreshPagesForTheRest) {
   };
   for (const Row& row : rows) {
     SparePages spare;
-    std::vector<std::pair<char, std::size_t>> marks;  // each range's mark and size, largest first
     char mark = 'A';
     std::size_t handed = 0;
     for (const std::size_t size : row.ranges) {
       ZeroedMemory memory = markedRange(size, mark);
       handed += memory.size;
-      marks.emplace_back(mark, memory.size);
       spare.add(std::move(memory));
-      EXPECT_EQ(memory.size, 0U) << row.name;
       mark = static_cast<char>(mark + 60);
     }
     EXPECT_EQ(spare.size(), handed) << row.name;

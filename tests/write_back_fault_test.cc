@@ -731,8 +731,11 @@ TEST_F(WriteBackFault, ACutTextCopiedAsideIntoSparePagesComesBackWhole) {
   const std::vector<Stretch> cuts = {{1000, 100}, {large.size() / 2, 7}, {large.size() - 700000, 650000}};
   const std::string text = joinedPieces(survivors(large, cuts));
   constexpr std::size_t kMiB = std::size_t{1} << 20;
-  const std::vector<std::size_t> spares[] = {
-      {}, {2 * kMiB}, {4 * kMiB, 2 * kMiB, 64 * 1024}, {16 * kMiB}, {2 * kMiB, 2 * kMiB, 2 * kMiB, 2 * kMiB}};
+  const std::vector<std::size_t> spares[] = {{},
+                                             {2 * kMiB},
+                                             {4 * kMiB, 2 * kMiB, std::size_t{64} * 1024},
+                                             {16 * kMiB},
+                                             {2 * kMiB, 2 * kMiB, 2 * kMiB, 2 * kMiB}};
   struct Row {
     Call kind;
     int nth;
