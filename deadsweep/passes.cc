@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -263,7 +264,10 @@ std::vector<std::string_view> survivingPieces(std::string_view text, RunLog& log
     sweep.names.states.giveTo(log.spare);
     sweep.names.others.giveTo(log.spare);
   }
-  log.report.spare = &log.spare;
+  // A report shorter than a chunk would leave most of its chunk's pages
+  // unused, which the write-back's copy could have taken: it takes none.
+  constexpr std::size_t kShortestLine = std::string_view("var x was garbage\n").size();
+  if (lines.lines.size() * kShortestLine >= ReportLines::kChunk) log.report.spare = &log.spare;
   lines.writeTo(log.report, names);
   log.report.spare = nullptr;
   names = NameBytes();
