@@ -10,9 +10,9 @@ char* ReportLines::room(std::size_t n) {
   if (chunks.empty() || chunks.back().room - chunks.back().used < n) {
     const std::size_t step = chunks.empty() ? kFirstChunk : std::min(kChunk, 2 * chunks.back().room);
     const std::size_t room = std::max(step, n);
-    chunks.push_back({std::make_unique_for_overwrite<char[]>(room), 0, room});
+    chunks.push_back({spare != nullptr ? TextBuffer(room, *spare) : TextBuffer(room), 0, room});
   }
-  return chunks.back().bytes.get() + chunks.back().used;
+  return chunks.back().bytes.data() + chunks.back().used;
 }
 
 ReportLines& ReportLines::append(std::string_view bytes) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/spare_pages.h"
+#include "common/text_buffer.h"
 
 namespace sweep {
 
@@ -22,15 +24,18 @@ struct ReportLines {
   // Bytes of fixed room, of which the first `used` are report; made with
   // no bytes written, as the lines are written into them once.
   struct Chunk {
-    std::unique_ptr<char[]> bytes;
+    TextBuffer bytes;
     std::size_t used = 0;
     std::size_t room = 0;
-    const char* data() const { return bytes.get(); }
+    const char* data() const { return bytes.data(); }
     std::size_t size() const { return used; }
     bool empty() const { return used == 0; }
-    operator std::string_view() const { return {bytes.get(), used}; }
+    operator std::string_view() const { return {bytes.data(), used}; }
   };
   std::vector<Chunk> chunks;
+  // Where new chunks take their pages first, while set: the tables of the
+  // passes that are done, whose pages are the process's already.
+  SparePages* spare = nullptr;
 
   ReportLines& append(std::string_view bytes);
   // Room for `n` bytes after the report so far, for a writer that makes its

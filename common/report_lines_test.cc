@@ -31,38 +31,52 @@ TEST(ReportLines, KeepsEveryByteInOrderAcrossChunks) {
 
 // Lines written in place: room asked for, part of it written and taken,
 // between appends; bytes written once stay where they were, so a writer may
-// copy a line it made into the next room, wherever that is.
+// copy a line it made into the next room, wherever that is. Also with the
+// chunks taken from spare pages that hold another stage's bytes, fewer than
+// the report needs, and from fresh ones once those ran out.
 TEST(ReportLines, RoomWrittenInPlaceKeepsWhatWasTaken) {
-  std::mt19937 random(9);
-  ReportLines lines;
-  std::string expected;
-  const char* lastLine = nullptr;
-  std::size_t lastLength = 0;
-  while (expected.size() < 4 * ReportLines::kChunk) {
-    if (random() % 5 == 0) {
-      const std::string piece(random() % 30, static_cast<char>('A' + random() % 26));
-      lines.append(piece);
-      expected += piece;
-      lastLine = nullptr;
-      continue;
+  for (const bool fromSpare : {false, true}) {
+    std::mt19937 random(9);
+    ReportLines lines;
+    SparePages spare;
+    if (fromSpare) {
+      for (const std::size_t size : {std::size_t{2} << 20, std::size_t{1} << 16}) {
+        ZeroedMemory memory(size, Pages::ordinary);
+        std::memset(memory.data, '#', memory.size);
+        spare.add(std::move(memory));
+      }
+      lines.spare = &spare;
     }
-    const std::size_t room =
-        random() % 3 == 0 ? 1 + random() % (ReportLines::kChunk + 100) : 1 + random() % 64;
-    char* at = lines.room(room);
-    std::size_t taken = random() % (room + 1);
-    if (lastLine != nullptr && lastLength <= room && random() % 2 == 0) {
-      std::memcpy(at, lastLine, lastLength);  // the line before, copied again
-      taken = lastLength;
-    } else {
-      for (std::size_t k = 0; k < room; ++k) at[k] = static_cast<char>('a' + random() % 26);
+    std::string expected;
+    const char* lastLine = nullptr;
+    std::size_t lastLength = 0;
+    while (expected.size() < 4 * ReportLines::kChunk) {
+      if (random() % 5 == 0) {
+        const std::string piece(random() % 30, static_cast<char>('A' + random() % 26));
+        lines.append(piece);
+        expected += piece;
+        lastLine = nullptr;
+        continue;
+      }
+      const std::size_t room =
+          random() % 3 == 0 ? 1 + random() % (ReportLines::kChunk + 100) : 1 + random() % 64;
+      char* at = lines.room(room);
+      std::size_t taken = random() % (room + 1);
+      if (lastLine != nullptr && lastLength <= room && random() % 2 == 0) {
+        std::memcpy(at, lastLine, lastLength);  // the line before, copied again
+        taken = lastLength;
+      } else {
+        for (std::size_t k = 0; k < room; ++k) at[k] = static_cast<char>('a' + random() % 26);
+      }
+      lines.took(taken);
+      expected.append(at, taken);
+      lastLine = at;
+      lastLength = taken;
     }
-    lines.took(taken);
-    expected.append(at, taken);
-    lastLine = at;
-    lastLength = taken;
+    EXPECT_TRUE(lines.str() == expected) << "the report differs from what was taken, spare " << fromSpare;
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(spare.size(), 0U) << "the spare pages were not taken first";
   }
-  EXPECT_TRUE(lines.str() == expected) << "the report differs from what was taken";
-  EXPECT_FALSE(lines.empty());
 }
 
 TEST(ReportLines, AppendingNothingLeavesItEmpty) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/text_file.h"
@@ -204,7 +205,7 @@ int runCutting(std::string_view programName, int argc, char** argv, ReadMode mod
                      failIfCutWhileMapped(path);
                      throw;
                    }
-                   writeCutText(path, pieces, original, file, signals);
+                   writeCutText(path, pieces, original, file, signals, std::move(log.spare));
                  });
 }
 

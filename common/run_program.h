@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/report_lines.h"
+#include "common/spare_pages.h"
 #include "common/text_file.h"
 
 namespace sweep {
@@ -25,10 +26,12 @@ struct Cut {
 // What passes leave besides their text: the report lines for standard output
 // and, so that a failure can name a place in the file as read, the cuts made
 // before it in the order they were made (passes that end well need not log
-// their cuts).
+// their cuts); and the pages of the tables they are done with, which the
+// write-back's copies take before fresh ones (writeCutText).
 struct RunLog {
   ReportLines report;
   std::vector<Cut> cuts;
+  SparePages spare;
 };
 
 // Maps an offset in the text after all of `cuts` back to the text before them.

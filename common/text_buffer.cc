@@ -3,6 +3,7 @@
 #include "common/text_buffer.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +32,17 @@ TextBuffer::TextBuffer(std::size_t capacity, Pages pages) : pageSize(pages) {
   room = capacity == 0 ? 1 : capacity;
   bytes = static_cast<char*>(std::malloc(room));
   if (bytes == nullptr) throw std::bad_alloc();
+}
+
+TextBuffer::TextBuffer(std::size_t capacity, SparePages& spare, Pages pages) : pageSize(pages) {
+  if (capacity < kFromSpare || spare.ranges.empty()) {
+    *this = TextBuffer(capacity, pages);
+    return;
+  }
+  static const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  room = (capacity + kPage - 1) / kPage * kPage;
+  bytes = static_cast<char*>(spare.take(room, pages));
+  origin = Origin::pages;
 }
 
 TextBuffer TextBuffer::ofMappedFile(const char* data, std::size_t size) {
@@ -62,13 +74,17 @@ void TextBuffer::reserve(std::size_t capacity) {
     // The kernel moves the pages themselves: the text is not copied.
     const std::size_t grown = wholeHugePages(capacity);
     void* const moved = ::mremap(bytes, room, grown, MREMAP_MAYMOVE);
-    if (moved == MAP_FAILED) throw std::bad_alloc();
-    bytes = static_cast<char*>(moved);
-    room = grown;
-    if (pageSize == Pages::huge) adviseHugePages(bytes, room);
-    return;
+    if (moved != MAP_FAILED) {
+      bytes = static_cast<char*>(moved);
+      room = grown;
+      if (pageSize == Pages::huge) adviseHugePages(bytes, room);
+      return;
+    }
+    // Pages gathered from spare ones are several mappings, which the
+    // kernel does not move as one: copied, as below.
   }
-  // Small or a file's: copied whole, also bytes written past the text's size.
+  // Small, a file's or gathered: copied whole, also bytes written past the
+  // text's size.
   TextBuffer grown(std::max(capacity, room), pageSize);
   if (room > 0) std::memcpy(grown.bytes, bytes, room);
   grown.length = length;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/huge_pages.h"
+#include "common/spare_pages.h"
 
 namespace sweep {
 
@@ -18,6 +19,10 @@ struct TextBuffer {
   TextBuffer() = default;
   // Room for `capacity` bytes, none of them set. Raises std::bad_alloc.
   explicit TextBuffer(std::size_t capacity, Pages pages = Pages::huge);
+  // The same, in pages taken from `spare` as far as it has them (from
+  // kFromSpare bytes on), fresh ones of `pages` for the rest.
+  TextBuffer(std::size_t capacity, SparePages& spare, Pages pages = Pages::huge);
+  static constexpr std::size_t kFromSpare = std::size_t{64} * 1024;
   ~TextBuffer();
   TextBuffer(TextBuffer&& other) noexcept
       : bytes(std::exchange(other.bytes, nullptr)),

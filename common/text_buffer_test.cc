@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,6 +39,27 @@ TEST(TextBuffer, GrowingKeepsEveryByteWritten) {
     TextBuffer moved = std::move(buffer);
     EXPECT_EQ(moved.size(), written / 2);
     EXPECT_EQ(std::string_view(moved.data(), 3), "xxx");
+  }
+}
+
+TEST(TextBuffer, ABufferFromSparePagesTakesThemFromItsSizeOn) {
+  // Below kFromSpare a buffer comes from malloc, as any small one; from
+  // there on from the spare pages, as far as they reach, and it can grow.
+  for (const std::size_t capacity :
+       {std::size_t{100}, TextBuffer::kFromSpare, std::size_t{1} << 20, std::size_t{5} << 20}) {
+    SparePages spare;
+    ZeroedMemory memory(std::size_t{2} << 20, Pages::ordinary);
+    std::memset(memory.data, '#', memory.size);
+    spare.add(std::move(memory));
+    TextBuffer buffer(capacity, spare);
+    ASSERT_GE(buffer.capacity(), capacity);
+    const std::size_t taken =
+        capacity < TextBuffer::kFromSpare ? 0 : std::min(capacity, std::size_t{2} << 20);
+    EXPECT_EQ(spare.size(), (std::size_t{2} << 20) - taken) << capacity;
+    std::memset(buffer.data(), 'x', buffer.capacity());
+    buffer.resize(capacity);
+    buffer.reserve(capacity + (std::size_t{3} << 20));
+    EXPECT_EQ(buffer.view(), std::string(capacity, 'x')) << capacity;
   }
 }
 

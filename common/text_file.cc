@@ -722,7 +722,8 @@ int closeThenCut(WriteTarget& target, std::size_t size, std::size_t originalSize
 // shorter ones are copied once more (`loose`), to be gathered as they go
 // out. Pieces that stand elsewhere in memory are written from there.
 // Either copy is at most the part of the new text that it holds: together
-// never more than the file, nor than twice the new text.
+// never more than the file, nor than twice the new text. Both land in the
+// pages of `spare` (a program's dead tables) before fresh ones.
 struct OverMapping {
   std::span<const std::string_view> pieces;
   std::string_view mapped;
@@ -730,15 +731,15 @@ struct OverMapping {
   std::size_t from;
   std::size_t keepEnd;  // the offset the overwritten bytes end at
   TextBuffer keep;      // the original's bytes from `from` up to keepEnd
-  std::string loose;
+  TextBuffer loose;
 
-  OverMapping(std::span<const std::string_view> text, std::string_view file)
+  OverMapping(std::span<const std::string_view> text, std::string_view file, SparePages& spare)
       : pieces(text),
         mapped(file),
         size(totalSize(text)),
         from(firstToWrite(text, file)),
         keepEnd(std::max(from, std::min(size, file.size()))),
-        keep(keepEnd - from) {
+        keep(keepEnd - from, spare) {
     copyIntoFreshPages(keep.data(), mapped.data() + from, keepEnd - from);
     keep.resize(keepEnd - from);
     std::size_t looseSize = 0;
@@ -746,9 +747,12 @@ struct OverMapping {
       if (where == Where::loose) looseSize += stretch.size();
       return true;
     });
-    loose.reserve(looseSize);
+    loose = TextBuffer(looseSize, spare);
     forEachStretch([&](std::string_view stretch, Where where) {
-      if (where == Where::loose) loose.append(stretch);
+      if (where == Where::loose) {
+        std::memcpy(loose.data() + loose.size(), stretch.data(), stretch.size());
+        loose.resize(loose.size() + stretch.size());
+      }
       return true;
     });
   }
@@ -866,8 +870,9 @@ void writeBuiltText(const std::string& path, TextBuffer& text, const TextBuffer&
 }
 
 void writeCutText(const std::string& path, std::span<const std::string_view> pieces,
-                  const TextBuffer& original, const ReadFile& file, SignalHold& signals) {
+                  const TextBuffer& original, const ReadFile& file, SignalHold& signals, SparePages spare) {
   if (!original.isMappedFile()) {
+    spare.release();
     writeTextFile(path, pieces, original.view(), file, signals);
     return;
   }
@@ -875,7 +880,8 @@ void writeCutText(const std::string& path, std::span<const std::string_view> pie
   // Taken before the open, as above; the copies read the mapping, whose
   // guard still takes a page lost meanwhile.
   std::string buffer = takenBuffer();
-  const OverMapping plan(pieces, original.view());
+  const OverMapping plan(pieces, original.view(), spare);
+  spare.release();
   failIfCutWhileMapped(path);
   WriteTarget target = openForWriteBack(path, file, signals);
   Progress progress;

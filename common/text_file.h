@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/spare_pages.h"
 #include "common/text_buffer.h"
 
 namespace sweep {
@@ -117,9 +118,12 @@ void writeTextFile(const std::string& path, std::span<const std::string_view> pi
 // shorter text stay in the file until its last step, the cut to length,
 // which comes after the close that flushes the writes (see closeThenCut).
 // A mapping that lost pages because another program cut the file is a file
-// changed during the run: nothing is written.
+// changed during the run: nothing is written. The copies land in the pages
+// of `spare` as far as it has them; what they leave of it is given back
+// before the file is opened.
 void writeCutText(const std::string& path, std::span<const std::string_view> pieces,
-                  const TextBuffer& original, const ReadFile& file, SignalHold& signals);
+                  const TextBuffer& original, const ReadFile& file, SignalHold& signals,
+                  SparePages spare = SparePages());
 
 // The same for a text built in `text`, over the `original` that readTextFile
 // gave, which may be the file itself, mapped: then each stretch the

@@ -9,9 +9,11 @@
 #include <bit>
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "common/huge_pages.h"
+#include "common/spare_pages.h"
 
 namespace sweep {
 
@@ -46,6 +48,13 @@ struct ChunkedVector {
   // until their pages are touched, so that their memory is known ahead.
   void reserve(std::size_t n) {
     while (capacity() < n) addChunk();
+  }
+  // Ends every element and hands the chunks' pages on to `spare`, empty.
+  void giveTo(SparePages& spare) {
+    for (std::size_t i = 0; i < count; ++i) (*this)[i].~T();
+    count = 0;
+    for (ZeroedMemory& chunk : chunks) spare.add(std::move(chunk));
+    chunks.clear();
   }
   // The index of chunk k's first element.
   static std::size_t chunkStart(std::size_t k) { return k == 0 ? 0 : kFirst << (k - 1); }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -242,7 +243,10 @@ struct Walks {
 // Runs `passes` on a sweep of `text` and gives the text they leave, as the
 // pieces of the input that survive. The sweep's tables are gone before the
 // report is written and the pieces are gathered: of a file that is mostly
-// cut, each is as large.
+// cut, each is as large. Those in pages of their own (the names' slots and
+// states) are not given back to the system: the report's chunks and the
+// write-back's copies take their pages, already the run's, before fresh
+// ones, which cost the kernel a clearing each.
 template <class Passes>
 std::vector<std::string_view> survivingPieces(std::string_view text, RunLog& log, Passes&& passes) {
   LiveText live(text);
@@ -260,8 +264,16 @@ std::vector<std::string_view> survivingPieces(std::string_view text, RunLog& log
     // The names' bytes outlive the sweep, for the report.
     names = std::move(sweep.names.ids.names);
     lines = std::move(walks.lines);
+    log.spare.add(std::move(sweep.names.ids.slots.memory));
+    sweep.names.states.giveTo(log.spare);
+    sweep.names.others.giveTo(log.spare);
   }
+  // A report shorter than a chunk would leave most of its chunk's pages
+  // unused, which the write-back's copy could have taken: it takes none.
+  constexpr std::size_t kShortestLine = std::string_view("var x was garbage\n").size();
+  if (lines.count * kShortestLine >= ReportLines::kChunk) log.report.spare = &log.spare;
   lines.writeTo(log.report, names);
+  log.report.spare = nullptr;
   names = NameBytes();
   return live.livePieces();
 }

@@ -29,6 +29,7 @@
 #include "common/huge_pages.h"
 #include "common/mapped_file.h"
 #include "common/run_program.h"
+#include "common/spare_pages.h"
 #include "common/text_file.h"
 #include "common/utf8.h"
 #include "tests/process_support.h"
@@ -716,6 +717,74 @@ TEST_F(WriteBackFault, ALargeCutTextCopiedAsideWithASecondThreadComesBackWhole) 
     EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
         << context << ": " << outcome.message;
     expectFileHolds(large, context);
+  }
+}
+
+TEST_F(WriteBackFault, ACutTextCopiedAsideIntoSparePagesComesBackWhole) {
+  // The bytes the write-back overwrites, and the short pieces from past the
+  // new end, are copied into pages a program's passes were done with, which
+  // hold their bytes: none handed over, fewer than the copies take, more,
+  // in one range or several. Whichever write fails, every overwritten byte
+  // must come back from there, and nothing the pages held before may reach
+  // the file.
+  const std::string large = pattern((std::size_t{6} << 20) + 4097, 'S');
+  const std::vector<Stretch> cuts = {{1000, 100}, {large.size() / 2, 7}, {large.size() - 700000, 650000}};
+  const std::string text = joinedPieces(survivors(large, cuts));
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::vector<std::size_t> spares[] = {{},
+                                             {2 * kMiB},
+                                             {4 * kMiB, 2 * kMiB, std::size_t{64} * 1024},
+                                             {16 * kMiB},
+                                             {2 * kMiB, 2 * kMiB, 2 * kMiB, 2 * kMiB}};
+  struct Row {
+    Call kind;
+    int nth;
+    int error;
+    std::size_t writeLimit = 0;
+  };
+  const Row rows[] = {{Call::write, 0, 0},         {Call::write, 1, EIO},     {Call::write, 2, ENOSPC, kMiB},
+                      {Call::write, 5, EIO, kMiB}, {Call::ftruncate, 1, EIO}, {Call::close, 1, EIO}};
+  for (const std::vector<std::size_t>& sizes : spares) {
+    for (const Row& row : rows) {
+      writeFile(path, large);
+      const std::string context = std::to_string(sizes.size()) + " spare ranges, first " +
+                                  (sizes.empty() ? std::string("none") : std::to_string(sizes.front())) +
+                                  ", " + callName(row.kind) + " #" + std::to_string(row.nth);
+      ReadFile file;
+      SignalHold signals;
+      const TextBuffer read = readTextFile(path, file, Utf8Check::onRead, ReadMode::mapped);
+      ASSERT_TRUE(read.isMappedFile()) << context;
+      const std::vector<std::string_view> pieces = survivors(read, cuts);
+      SparePages spare;
+      for (const std::size_t size : sizes) {
+        ZeroedMemory memory(size, Pages::ordinary);
+        std::memset(memory.data, '#', memory.size);  // what the passes left in them
+        spare.add(std::move(memory));
+      }
+      plan = FaultPlan{};
+      plan.kind = row.kind;
+      plan.nth = row.nth;
+      plan.error = row.error;
+      plan.writeLimit = row.writeLimit;
+      plan.armed = true;
+      Outcome outcome;
+      try {
+        writeCutText(path, pieces, read, file, signals, std::move(spare));
+      } catch (const Failure& f) {
+        outcome.failed = true;
+        outcome.message = f.message;
+      }
+      plan.armed = false;
+      if (row.nth == 0) {
+        EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
+        expectFileHolds(text, context);
+        continue;
+      }
+      EXPECT_TRUE(outcome.failed) << context;
+      EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+          << context << ": " << outcome.message;
+      expectFileHolds(large, context);
+    }
   }
 }
 
