@@ -230,6 +230,7 @@ struct Walks {
         lines.add(next->id, kind, CutReport::Line::multipleDefinitions);
       }
       const std::size_t s = next->start;
+      sweep.markReported(next->id);
       sweep.cut(s, cutEnd(s, next->first));
       ++cuts;
       requeueTouched();

@@ -79,7 +79,6 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
       // What forgetCandidate does, for good, with no look-up of its kind.
       candidates.of(kind).eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
         const CandidateState& c = taken.state;
-        if (taken.position == s) markReported(c.name);
         CandidateIndex::forget(taken, names.state(kind, c.name), true);
         if (c.token()) names.add(c.name, declaringOf(kind), -1);
         if (kind == Kind::vars) {

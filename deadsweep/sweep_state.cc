@@ -177,10 +177,8 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   for (std::vector<Gone>& g : gone) g.clear();
   for (const auto& [begin, end] : window.stretches) {
     for (const Kind kind : kKinds) {
-      candidates.of(kind).eraseRange(begin, end, [&](const CandidateIndex::Entry& taken) {
-        if (taken.position == s) markReported(taken.state.name);
-        noteGone(taken);
-      });
+      candidates.of(kind).eraseRange(begin, end,
+                                     [&](const CandidateIndex::Entry& taken) { noteGone(taken); });
     }
   }
 

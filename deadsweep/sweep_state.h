@@ -68,6 +68,14 @@ struct SweepState {
   // it as this kind.
   void beginPass(Kind kind);
   const LateNames& lateNames() const { return late; }
+  // Marks `id` as a name the walks cut at, before the cut: its report line
+  // keeps its id, which a name formed at a seam may then never take. Once
+  // a cut, not in the loop that takes its candidates out, where the test
+  // cost the quiet cut a sixth of its instructions.
+  void markReported(std::uint32_t id) {
+    if (id >= reported.size()) reported.resize(std::max<std::size_t>(names.size(), 2 * reported.size()));
+    reported[id] = true;
+  }
 
  private:
   SeamWindow window;  // room kept from one cut to the next
@@ -104,11 +112,6 @@ struct SweepState {
   std::vector<std::uint32_t> freed;
   std::vector<bool> reported;  // by id: the walks cut at it, and its report line keeps its id
   bool nothingLeftOf(std::uint32_t id) const;
-  // The walks cut at their name's first candidate, which every cut takes.
-  void markReported(std::uint32_t id) {
-    if (id >= reported.size()) reported.resize(std::max<std::size_t>(names.size(), 2 * reported.size()));
-    reported[id] = true;
-  }
   Gone* goneAt(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
                const Candidate& c);
 
