@@ -69,6 +69,16 @@ struct FaultPlan {
   void (*onCall)(Call) = nullptr;
 };
 FaultPlan plan;
+// A plan that fails the nth call of `kind` with `error`, no write taking
+// more than `writeLimit` bytes (0: any), not yet armed.
+FaultPlan failing(Call kind, int nth, int error, std::size_t writeLimit) {
+  FaultPlan p;
+  p.kind = kind;
+  p.nth = nth;
+  p.error = error;
+  p.writeLimit = writeLimit;
+  return p;
+}
 
 // While on, every allocation of this test program fails, as when memory has
 // run out.
@@ -325,6 +335,21 @@ class WriteBackFault : public ::testing::Test {
     EXPECT_NE(outcome.message.find("already cut off"), std::string::npos)
         << context << ": " << outcome.message;
     expectFileHolds(text, context);
+  }
+  // A write-back whose plan failed its nth call (0: none) either ends well
+  // with the file holding `text`, or fails saying the file was left as it
+  // was, and it holds `old`.
+  void expectDoneOrLeftAsItWas(const Outcome& outcome, int nth, const std::string& text,
+                               const std::string& old, const std::string& context) {
+    if (nth == 0) {
+      EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
+      expectFileHolds(text, context);
+      return;
+    }
+    EXPECT_TRUE(outcome.failed) << context;
+    EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
+        << context << ": " << outcome.message;
+    expectFileHolds(old, context);
   }
   // The file is the same file, with exactly `bytes`, seen through its links.
   void expectFileHolds(const std::string& bytes, const std::string& context) {
@@ -629,12 +654,8 @@ TEST_F(WriteBackFault, ACutTextGetsEveryOverwrittenByteBackAfterAFailure) {
         for (const std::size_t limit : {std::size_t{0}, chunk / 2 + 3}) {
           for (const ReadMode mode : {ReadMode::read, ReadMode::mapped}) {
             writeFile(path, large);
-            plan = FaultPlan{};
-            plan.kind = row.kind;
-            plan.nth = row.nth;
-            plan.error = row.error;
+            plan = failing(row.kind, row.nth, row.error, limit);
             plan.takesEffect = row.takesEffect;
-            plan.writeLimit = limit;
             const std::string context =
                 std::string(callName(row.kind)) + " #" + std::to_string(row.nth) + " fails with " +
                 std::strerror(row.error) + ", write limit " + std::to_string(limit) + ", " + shape.name +
@@ -700,23 +721,10 @@ TEST_F(WriteBackFault, ALargeCutTextCopiedAsideWithASecondThreadComesBackWhole) 
                       {Call::ftruncate, 1, EIO},   {Call::close, 1, EIO}};
   for (const Row& row : rows) {
     writeFile(path, large);
-    plan = FaultPlan{};
-    plan.kind = row.kind;
-    plan.nth = row.nth;
-    plan.error = row.error;
-    plan.writeLimit = row.writeLimit;
+    plan = failing(row.kind, row.nth, row.error, row.writeLimit);
     const std::string context = std::string(callName(row.kind)) + " #" + std::to_string(row.nth) +
                                 ", write limit " + std::to_string(row.writeLimit);
-    const Outcome outcome = cutBack(path, cuts, ReadMode::mapped);
-    if (row.nth == 0) {
-      EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
-      expectFileHolds(text, context);
-      continue;
-    }
-    EXPECT_TRUE(outcome.failed) << context;
-    EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
-        << context << ": " << outcome.message;
-    expectFileHolds(large, context);
+    expectDoneOrLeftAsItWas(cutBack(path, cuts, ReadMode::mapped), row.nth, text, large, context);
   }
 }
 
@@ -761,11 +769,7 @@ TEST_F(WriteBackFault, ACutTextCopiedAsideIntoSparePagesComesBackWhole) {
         std::memset(memory.data, '#', memory.size);  // what the passes left in them
         spare.add(std::move(memory));
       }
-      plan = FaultPlan{};
-      plan.kind = row.kind;
-      plan.nth = row.nth;
-      plan.error = row.error;
-      plan.writeLimit = row.writeLimit;
+      plan = failing(row.kind, row.nth, row.error, row.writeLimit);
       plan.armed = true;
       Outcome outcome;
       try {
@@ -775,15 +779,7 @@ TEST_F(WriteBackFault, ACutTextCopiedAsideIntoSparePagesComesBackWhole) {
         outcome.message = f.message;
       }
       plan.armed = false;
-      if (row.nth == 0) {
-        EXPECT_FALSE(outcome.failed) << context << ": " << outcome.message;
-        expectFileHolds(text, context);
-        continue;
-      }
-      EXPECT_TRUE(outcome.failed) << context;
-      EXPECT_NE(outcome.message.find("left as it was"), std::string::npos)
-          << context << ": " << outcome.message;
-      expectFileHolds(large, context);
+      expectDoneOrLeftAsItWas(outcome, row.nth, text, large, context);
     }
   }
 }
