@@ -428,6 +428,9 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   } else {
     bothAtOnce(first, second);
   }
+  // The parts' names are read by id from here on, never looked up.
+  vars.ids.dropSlots();
+  if (taken) taken->names.ids.dropSlots();
   // Room for the front's var names; the taken part's are mostly the same
   // names again (a loop variable in every function), and room made for
   // them all would be a larger table, whose pages the move touches.

@@ -8,6 +8,9 @@
 // thousands of names would miss the cache at every level of every pop.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,20 +34,49 @@ struct WalkQueue {
     bool tryAppend(const Entry& e) {
       if (!empty() && e < entries.back()) return false;
       if (empty()) clear();
-      if (entries.empty() || entries.back() != e) entries.push_back(e);
+      if (entries.empty() || entries.back() != e) {
+        // Grown with its read front in it, the run would copy that front too,
+        // into pages of the new room.
+        if (entries.size() == entries.capacity() && head > 0) dropReadFront();
+        entries.push_back(e);
+      }
       return true;
     }
     void popFront() {
-      // The entries read are dropped once they are half the run, so that a
-      // pass of millions of cuts keeps only the room of what is still queued.
-      if (++head >= 1024 && 2 * head >= entries.size()) {
-        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(head));
-        head = 0;
-      }
+      // The pages of the entries read are given back as the walk goes: a
+      // pass of a file of functions starts with every name queued, and the
+      // run's pages, touched to the end, were a twelfth of the peak memory
+      // once the cuts' dead stretches and report lines had grown.
+      if (++head - given >= kGiveBackEvery) giveBackReadPages();
     }
     void clear() {
       entries.clear();
       head = 0;
+      given = 0;
+    }
+
+   private:
+    static constexpr std::size_t kGiveBackEvery = std::size_t{64} << 10;  // entries: 1 MiB
+    std::size_t given = 0;  // the entries before this have had their pages given back
+    void dropReadFront() {
+      entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(head));
+      head = 0;
+      given = 0;
+    }
+    // The whole pages that hold only entries before `head`, which are never
+    // read again, are given back to the system: read again, they would be
+    // zero, which nothing does (a push past the room drops them first).
+    void giveBackReadPages() {
+      static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+      const auto from = reinterpret_cast<std::uintptr_t>(entries.data() + given);
+      const auto to = reinterpret_cast<std::uintptr_t>(entries.data() + head);
+      const std::uintptr_t first = (from + kPage - 1) / kPage * kPage;
+      const std::uintptr_t last = to / kPage * kPage;
+      // The address is the run's own room; where the call fails, the pages stay.
+      if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first,
+                  MADV_DONTNEED);  // NOLINT(performance-no-int-to-ptr)
+      given = head;
     }
   };
   Run runs[2];
