@@ -428,13 +428,28 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   } else {
     bothAtOnce(first, second);
   }
+  // Room for the front's var names and for those of the taken part that
+  // neither the front nor the functions hold: those are mostly the same
+  // names again (a loop variable in every function), and room made for
+  // them all would be a larger table, whose pages the move touches; room
+  // for none grew the table by half during the move, to a third more slots
+  // than its names need, kept through the passes.
+  std::size_t takenOnly = 0;
+  if (taken) {
+    const NameIndex& back = taken->names;
+    names.ids.inBatches(
+        static_cast<std::uint32_t>(back.size()), [&](std::uint32_t v) { return back.name(v); },
+        [&](std::uint32_t v, const NameTable::Hashed& hashed) {
+          if (names.ids.find(back.name(v), hashed) == NameTable::kMissing &&
+              vars.ids.find(back.name(v), hashed) == NameTable::kMissing) {
+            ++takenOnly;
+          }
+        });
+  }
   // The parts' names are read by id from here on, never looked up.
   vars.ids.dropSlots();
   if (taken) taken->names.ids.dropSlots();
-  // Room for the front's var names; the taken part's are mostly the same
-  // names again (a loop variable in every function), and room made for
-  // them all would be a larger table, whose pages the move touches.
-  names.ids.reserve(names.size() + vars.size());
+  names.ids.reserve(names.size() + vars.size() + takenOnly);
   names.reserve(names.size() + vars.size());
   // Each cut can join two words at its seam into a name the text never
   // held, and a text of such cuts comes to hold about twice the names it
