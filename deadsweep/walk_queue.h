@@ -24,21 +24,32 @@ struct WalkQueue {
   using Entry = std::pair<std::size_t, std::uint32_t>;  // first declaration, name
 
   // Entries in order, read from `head` on: one run filled at the pass's
-  // start, one filled by the entries that come after all others in it.
+  // start, one filled by the entries that come after all others in it. An
+  // entry takes one word, the low 32 bits of its position above its name's
+  // id, beside the high bits that all of the run's positions share: a pass
+  // that starts with every name of a file of seams queued took 16 bytes a
+  // name, a sixteenth of the peak memory. One of other high bits (past 4
+  // GiB) goes to the other run, or the heap.
   struct Run {
-    std::vector<Entry> entries;
+    std::vector<std::uint64_t> entries;
     std::size_t head = 0;
+    std::size_t high = 0;  // the high bits of every position held
     bool empty() const { return head == entries.size(); }
+    Entry front() const { return unpacked(entries[head]); }
     // Appends `e` if it keeps the run in order. An entry the same as the
     // last is not kept twice: a cut touches a name once per token it counts.
     bool tryAppend(const Entry& e) {
-      if (!empty() && e < entries.back()) return false;
-      if (empty()) clear();
-      if (entries.empty() || entries.back() != e) {
+      const std::uint64_t word = packed(e);
+      if (!empty() && (highOf(e) != high || word < entries.back())) return false;
+      if (empty()) {
+        clear();
+        high = highOf(e);
+      }
+      if (entries.empty() || entries.back() != word) {
         // Grown with its read front in it, the run would copy that front too,
         // into pages of the new room.
         if (entries.size() == entries.capacity() && head > 0) dropReadFront();
-        entries.push_back(e);
+        entries.push_back(word);
       }
       return true;
     }
@@ -56,8 +67,15 @@ struct WalkQueue {
     }
 
    private:
-    static constexpr std::size_t kGiveBackEvery = std::size_t{64} << 10;  // entries: 1 MiB
+    static constexpr std::size_t kGiveBackEvery = std::size_t{128} << 10;  // entries: 1 MiB
     std::size_t given = 0;  // the entries before this have had their pages given back
+    static std::size_t highOf(const Entry& e) { return e.first >> 32; }
+    static std::uint64_t packed(const Entry& e) {
+      return (std::uint64_t{static_cast<std::uint32_t>(e.first)} << 32) | e.second;
+    }
+    Entry unpacked(std::uint64_t word) const {
+      return {(high << 32) | static_cast<std::size_t>(word >> 32), static_cast<std::uint32_t>(word)};
+    }
     void dropReadFront() {
       entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(head));
       head = 0;
@@ -73,9 +91,8 @@ struct WalkQueue {
       const std::uintptr_t first = (from + kPage - 1) / kPage * kPage;
       const std::uintptr_t last = to / kPage * kPage;
       // The address is the run's own room; where the call fails, the pages stay.
-      if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first,
-                  MADV_DONTNEED);  // NOLINT(performance-no-int-to-ptr)
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
+      if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
       given = head;
     }
   };
@@ -104,13 +121,13 @@ struct WalkQueue {
   // The smallest entry; the queue is not empty.
   Entry top() const {
     const int from = smallest();
-    return from == kHeap ? heap.front() : runs[from].entries[runs[from].head];
+    return from == kHeap ? heap.front() : runs[from].front();
   }
   void pop() { popFrom(smallest()); }
   // top() and pop() in one, with one look for where the smallest is.
   Entry popSmallest() {
     const int from = smallest();
-    const Entry e = from == kHeap ? heap.front() : runs[from].entries[runs[from].head];
+    const Entry e = from == kHeap ? heap.front() : runs[from].front();
     popFrom(from);
     return e;
   }
@@ -130,9 +147,9 @@ struct WalkQueue {
     int from = kHeap;
     for (int r = 0; r < 2; ++r) {
       if (runs[r].empty()) continue;
-      const Entry& e = runs[r].entries[runs[r].head];
+      const Entry e = runs[r].front();
       if ((from == kHeap && (heap.empty() || e < heap.front())) ||
-          (from != kHeap && e < runs[from].entries[runs[from].head])) {
+          (from != kHeap && e < runs[from].front())) {
         from = r;
       }
     }
