@@ -106,13 +106,13 @@ TEST(NameTable, RenamesKeepTheTableAtItsSizeAndDroppedSlotsKeepTheNames) {
   NameTable table(kNames);
   std::vector<std::string> byId;
   for (std::size_t i = 0; i < kNames; ++i) {
-    byId.push_back("f" + std::to_string(i));
+    byId.push_back(std::string("f").append(std::to_string(i)));
     ASSERT_EQ(table.add(byId.back()), i);
   }
   const std::size_t slots = table.slots.size();
   for (std::size_t i = 0; i < 4 * kNames; ++i) {
     const auto id = static_cast<std::uint32_t>(i % kNames);
-    const std::string name = "x" + std::to_string(i) + "y";
+    const std::string name = std::string("x").append(std::to_string(i)).append("y");
     table.rename(id, name, NameTable::hashOf(name));
     byId[id] = name;
   }
