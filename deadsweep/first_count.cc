@@ -335,7 +335,7 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
     }
     keepTokenPlacesIfTheyFit();
     TokenStore::Appender places(tokenPlaces);
-    countAndPlace(text, 0, nullptr, places);
+    countAndPlace(text, 0, static_cast<long long*>(nullptr), places);
     places.finish();
   } else {
     const HeapsGrowInLargeSteps whileTwoThreadsCount;
@@ -345,22 +345,34 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
     std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
     if (half == std::string_view::npos) half = text.size();
     // The second thread's counts are cleared by that thread, which makes
-    // their pages as it goes.
-    std::vector<long long> second;
+    // their pages as it goes. They are as wide as the names' counts: a
+    // text's half holds fewer tokens than the text has bytes, and 64-bit
+    // counts of a file of seams' names were a sixteenth of its peak.
     TokenStore::Appender firstPlaces(tokenPlaces);
     TokenStore::Appender secondPlaces(tokenPlaces, true);
-    bothAtOnce(
-        [&] {
-          countAndPlace(text.substr(0, half), 0, nullptr, firstPlaces);
-          firstPlaces.finish();
-        },
-        [&] {
-          second.assign(names.size(), 0);
-          countAndPlace(text.substr(half), half, second.data(), secondPlaces);
-          secondPlaces.finish();
-        });
-    secondPlaces.putHeldBack();
-    for (std::uint32_t id = 0; id < names.size(); ++id) names.add(id, Counted::tokens, second[id]);
+    const auto countHalves = [&](auto* none) {
+      using Count = std::remove_pointer_t<decltype(none)>;
+      std::vector<Count> second;
+      bothAtOnce(
+          [&] {
+            countAndPlace(text.substr(0, half), 0, none, firstPlaces);
+            firstPlaces.finish();
+          },
+          [&] {
+            second.assign(names.size(), 0);
+            countAndPlace(text.substr(half), half, second.data(), secondPlaces);
+            secondPlaces.finish();
+          });
+      secondPlaces.putHeldBack();
+      for (std::uint32_t id = 0; id < names.size(); ++id) {
+        names.add(id, Counted::tokens, static_cast<long long>(second[id]));
+      }
+    };
+    if (countWidthFor(text.size()) == CountWidth::narrow) {
+      countHalves(static_cast<std::uint32_t*>(nullptr));
+    } else {
+      countHalves(static_cast<long long*>(nullptr));
+    }
   }
   CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
   for (std::size_t block = 0; block < vars.blocks.size(); ++block) probes.refreshBlock(vars, block);
@@ -472,7 +484,8 @@ void SweepState::keepTokenPlacesIfTheyFit() {
 // Counts the tokens of `part`, which starts at `offset` in the text, into
 // `aside` by id (for a second thread), or with none into the names' counts,
 // and enters where they stand if the store is kept.
-void SweepState::countAndPlace(std::string_view part, std::size_t offset, long long* aside,
+template <class Count>
+void SweepState::countAndPlace(std::string_view part, std::size_t offset, Count* aside,
                                TokenStore::Appender& places) {
   // The counts of a text of many names are not in the cache: each batch's
   // are asked for before the first is changed.
