@@ -470,6 +470,7 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // pass. (The states grow in chunks that never move.)
   names.reserveCounts(2 * (names.size() + vars.size()));
   mergeNames(Kind::vars, vars, candidates.of(Kind::vars));
+  vars.release();
   if (taken) {
     mergeNames(Kind::vars, taken->names, taken->blocks);
     takeBlocks(candidates.of(Kind::vars), taken->blocks, taken->from);
