@@ -446,8 +446,12 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // them all would be a larger table, whose pages the move touches; room
   // for none grew the table by half during the move, to a third more slots
   // than its names need, kept through the passes.
+  // The look-ups are made only where the taken part's names could grow the
+  // table at all.
+  const std::size_t frontNames = names.size() + vars.size();
+  const std::size_t slotsThen = std::max(names.ids.slots.size(), NameTable::slotsFor(frontNames));
   std::size_t takenOnly = 0;
-  if (taken) {
+  if (taken && (frontNames + taken->names.size()) * NameTable::kLoadOf > slotsThen * NameTable::kLoad) {
     const NameIndex& back = taken->names;
     names.ids.inBatches(
         static_cast<std::uint32_t>(back.size()), [&](std::uint32_t v) { return back.name(v); },
@@ -461,7 +465,7 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // The parts' names are read by id from here on, never looked up.
   vars.ids.dropSlots();
   if (taken) taken->names.ids.dropSlots();
-  names.ids.reserve(names.size() + vars.size() + takenOnly);
+  names.ids.reserve(frontNames + takenOnly);
   names.reserve(names.size() + vars.size());
   // Each cut can join two words at its seam into a name the text never
   // held, and a text of such cuts comes to hold about twice the names it

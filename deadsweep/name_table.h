@@ -282,8 +282,12 @@ struct NameTable {
     return findFrom(from, s, hs, stopped);
   }
   // The same, and where a look-up that misses stopped: the empty slot that
-  // add() fills with `s` while the table does not grow (addAt).
-  std::uint32_t findFrom(std::size_t from, std::string_view s, const Hashed& hs, std::size_t& stopped) const {
+  // add() fills with `s` while the table does not grow (addAt). Inlined
+  // into every caller: with one more caller in the first count the compiler
+  // made it a call from intern(), 1 % more instructions on a file of
+  // functions.
+  [[gnu::always_inline]] std::uint32_t findFrom(std::size_t from, std::string_view s, const Hashed& hs,
+                                                std::size_t& stopped) const {
     const std::uint64_t tag = tagOf(hs.hash, s.size());
     std::size_t i = from;
     for (; slots[i].key != 0; i = next(i)) {
