@@ -56,6 +56,12 @@ struct ChunkedVector {
     for (ZeroedMemory& chunk : chunks) spare.add(std::move(chunk));
     chunks.clear();
   }
+  // Ends every element and gives the chunks' pages back, empty.
+  void release() {
+    for (std::size_t i = 0; i < count; ++i) (*this)[i].~T();
+    count = 0;
+    chunks.clear();
+  }
   // The index of chunk k's first element.
   static std::size_t chunkStart(std::size_t k) { return k == 0 ? 0 : kFirst << (k - 1); }
 

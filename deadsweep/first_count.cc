@@ -335,7 +335,7 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
     }
     keepTokenPlacesIfTheyFit();
     TokenStore::Appender places(tokenPlaces);
-    countAndPlace(text, 0, nullptr, places);
+    countAndPlace(text, 0, static_cast<long long*>(nullptr), places);
     places.finish();
   } else {
     const HeapsGrowInLargeSteps whileTwoThreadsCount;
@@ -345,22 +345,34 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
     std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
     if (half == std::string_view::npos) half = text.size();
     // The second thread's counts are cleared by that thread, which makes
-    // their pages as it goes.
-    std::vector<long long> second;
+    // their pages as it goes. They are as wide as the names' counts: a
+    // text's half holds fewer tokens than the text has bytes, and 64-bit
+    // counts of a file of seams' names were a sixteenth of its peak.
     TokenStore::Appender firstPlaces(tokenPlaces);
     TokenStore::Appender secondPlaces(tokenPlaces, true);
-    bothAtOnce(
-        [&] {
-          countAndPlace(text.substr(0, half), 0, nullptr, firstPlaces);
-          firstPlaces.finish();
-        },
-        [&] {
-          second.assign(names.size(), 0);
-          countAndPlace(text.substr(half), half, second.data(), secondPlaces);
-          secondPlaces.finish();
-        });
-    secondPlaces.putHeldBack();
-    for (std::uint32_t id = 0; id < names.size(); ++id) names.add(id, Counted::tokens, second[id]);
+    const auto countHalves = [&](auto* none) {
+      using Count = std::remove_pointer_t<decltype(none)>;
+      std::vector<Count> second;
+      bothAtOnce(
+          [&] {
+            countAndPlace(text.substr(0, half), 0, none, firstPlaces);
+            firstPlaces.finish();
+          },
+          [&] {
+            second.assign(names.size(), 0);
+            countAndPlace(text.substr(half), half, second.data(), secondPlaces);
+            secondPlaces.finish();
+          });
+      secondPlaces.putHeldBack();
+      for (std::uint32_t id = 0; id < names.size(); ++id) {
+        names.add(id, Counted::tokens, static_cast<long long>(second[id]));
+      }
+    };
+    if (countWidthFor(text.size()) == CountWidth::narrow) {
+      countHalves(static_cast<std::uint32_t*>(nullptr));
+    } else {
+      countHalves(static_cast<long long*>(nullptr));
+    }
   }
   CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
   for (std::size_t block = 0; block < vars.blocks.size(); ++block) probes.refreshBlock(vars, block);
@@ -428,10 +440,32 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   } else {
     bothAtOnce(first, second);
   }
-  // Room for the front's var names; the taken part's are mostly the same
+  // Room for the front's var names and for those of the taken part that
+  // neither the front nor the functions hold: those are mostly the same
   // names again (a loop variable in every function), and room made for
-  // them all would be a larger table, whose pages the move touches.
-  names.ids.reserve(names.size() + vars.size());
+  // them all would be a larger table, whose pages the move touches; room
+  // for none grew the table by half during the move, to a third more slots
+  // than its names need, kept through the passes.
+  // The look-ups are made only where the taken part's names could grow the
+  // table at all.
+  const std::size_t frontNames = names.size() + vars.size();
+  const std::size_t slotsThen = std::max(names.ids.slots.size(), NameTable::slotsFor(frontNames));
+  std::size_t takenOnly = 0;
+  if (taken && (frontNames + taken->names.size()) * NameTable::kLoadOf > slotsThen * NameTable::kLoad) {
+    const NameIndex& back = taken->names;
+    names.ids.inBatches(
+        static_cast<std::uint32_t>(back.size()), [&](std::uint32_t v) { return back.name(v); },
+        [&](std::uint32_t v, const NameTable::Hashed& hashed) {
+          if (names.ids.find(back.name(v), hashed) == NameTable::kMissing &&
+              vars.ids.find(back.name(v), hashed) == NameTable::kMissing) {
+            ++takenOnly;
+          }
+        });
+  }
+  // The parts' names are read by id from here on, never looked up.
+  vars.ids.dropSlots();
+  if (taken) taken->names.ids.dropSlots();
+  names.ids.reserve(frontNames + takenOnly);
   names.reserve(names.size() + vars.size());
   // Each cut can join two words at its seam into a name the text never
   // held, and a text of such cuts comes to hold about twice the names it
@@ -440,6 +474,7 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // pass. (The states grow in chunks that never move.)
   names.reserveCounts(2 * (names.size() + vars.size()));
   mergeNames(Kind::vars, vars, candidates.of(Kind::vars));
+  vars.release();
   if (taken) {
     mergeNames(Kind::vars, taken->names, taken->blocks);
     takeBlocks(candidates.of(Kind::vars), taken->blocks, taken->from);
@@ -454,7 +489,8 @@ void SweepState::keepTokenPlacesIfTheyFit() {
 // Counts the tokens of `part`, which starts at `offset` in the text, into
 // `aside` by id (for a second thread), or with none into the names' counts,
 // and enters where they stand if the store is kept.
-void SweepState::countAndPlace(std::string_view part, std::size_t offset, long long* aside,
+template <class Count>
+void SweepState::countAndPlace(std::string_view part, std::size_t offset, Count* aside,
                                TokenStore::Appender& places) {
   // The counts of a text of many names are not in the cache: each batch's
   // are asked for before the first is changed.

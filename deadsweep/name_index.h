@@ -320,6 +320,19 @@ struct NameIndex {
     }
   }
 
+  // Gives back the memory of every name held, and is then empty: for a
+  // part of the first count once its names are moved, whose tables were
+  // held while the next part's names went in.
+  void release() {
+    states.release();
+    others.release();
+    ids = NameTable();
+    std::vector<std::uint8_t>().swap(lengths);
+    std::vector<CountsOf<std::int32_t>>().swap(narrowCounts);
+    std::vector<CountsOf<std::int64_t>>().swap(wideCounts);
+    longest = 0;
+  }
+
   // Adds `delta` to the count of every name that stands as a token in
   // `text`; with `touched`, lists those names there.
   void countTokens(std::string_view text, long long delta, std::vector<std::uint32_t>* touched);

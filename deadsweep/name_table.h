@@ -282,8 +282,12 @@ struct NameTable {
     return findFrom(from, s, hs, stopped);
   }
   // The same, and where a look-up that misses stopped: the empty slot that
-  // add() fills with `s` while the table does not grow (addAt).
-  std::uint32_t findFrom(std::size_t from, std::string_view s, const Hashed& hs, std::size_t& stopped) const {
+  // add() fills with `s` while the table does not grow (addAt). Inlined
+  // into every caller: with one more caller in the first count the compiler
+  // made it a call from intern(), 1 % more instructions on a file of
+  // functions.
+  [[gnu::always_inline]] std::uint32_t findFrom(std::size_t from, std::string_view s, const Hashed& hs,
+                                                std::size_t& stopped) const {
     const std::uint64_t tag = tagOf(hs.hash, s.size());
     std::size_t i = from;
     for (; slots[i].key != 0; i = next(i)) {
@@ -332,8 +336,12 @@ struct NameTable {
     if (fits(names.size() + 1)) {
       place(s, hs, id);
     } else {
-      // Remade, with every name where it now belongs.
-      regrow(dead > names.size() / 4 ? slots.size() : slots.size() + slots.size() / 2);
+      // Remade, with every name where it now belongs, at the size that
+      // holds its names at two in three slots: grown by half at each remake,
+      // the table of a file of seams, where every cut renames a name, came
+      // to hold a third more slots than names at that load, the largest
+      // table of the sweep.
+      regrow(std::max(slots.size(), slotsFor(names.size())));
     }
   }
 
@@ -353,6 +361,17 @@ struct NameTable {
       }
       for (std::uint32_t i = first; i < last; ++i) use(i, hashed[i - first]);
     }
+  }
+
+  // Gives the slots' pages back: the names stay readable by id, but none is
+  // found by its bytes any more. For a part of the first count, whose names
+  // are moved into another table by id: its slots, every page touched, were
+  // held while the other table's grew to take them.
+  void dropSlots() {
+    slots.memory = ZeroedMemory();
+    slots.data = nullptr;
+    slots.count = 0;
+    dead = 0;
   }
 
   // Makes room for `count` names in all, so that the table does not grow

@@ -97,6 +97,32 @@ TEST(NameTable, RenamedIdsAgreeWithAMap) {
   ASSERT_EQ(table.size(), byId.size());
 }
 
+// A file of seams renames a name at nearly every cut: the table, remade as
+// its dead slots fill it, keeps the size that holds its names, where each
+// remake grown by half came to a third more slots than needed. A part of
+// the first count that gives up its slots still names every id.
+TEST(NameTable, RenamesKeepTheTableAtItsSizeAndDroppedSlotsKeepTheNames) {
+  constexpr std::size_t kNames = 40000;
+  NameTable table(kNames);
+  std::vector<std::string> byId;
+  for (std::size_t i = 0; i < kNames; ++i) {
+    byId.push_back(std::string("f").append(std::to_string(i)));
+    ASSERT_EQ(table.add(byId.back()), i);
+  }
+  const std::size_t slots = table.slots.size();
+  for (std::size_t i = 0; i < 4 * kNames; ++i) {
+    const auto id = static_cast<std::uint32_t>(i % kNames);
+    const std::string name = std::string("x").append(std::to_string(i)).append("y");
+    table.rename(id, name, NameTable::hashOf(name));
+    byId[id] = name;
+  }
+  EXPECT_EQ(table.slots.size(), slots);
+  for (std::uint32_t id = 0; id < kNames; ++id) ASSERT_EQ(table.find(byId[id]), id) << byId[id];
+  table.dropSlots();
+  EXPECT_EQ(table.slots.size(), 0U);
+  for (std::uint32_t id = 0; id < kNames; ++id) ASSERT_EQ(table.name(id), byId[id]);
+}
+
 TEST(NameTable, NamesOfALastingTextAreViewsAndOthersCopiesThatStay) {
   std::mt19937 rng(7);
   std::string text;

@@ -8,6 +8,9 @@
 // thousands of names would miss the cache at every level of every pop.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,30 +24,76 @@ struct WalkQueue {
   using Entry = std::pair<std::size_t, std::uint32_t>;  // first declaration, name
 
   // Entries in order, read from `head` on: one run filled at the pass's
-  // start, one filled by the entries that come after all others in it.
+  // start, one filled by the entries that come after all others in it. An
+  // entry takes one word, the low 32 bits of its position above its name's
+  // id, beside the high bits that all of the run's positions share: a pass
+  // that starts with every name of a file of seams queued took 16 bytes a
+  // name, a sixteenth of the peak memory. One of other high bits (past 4
+  // GiB) goes to the other run, or the heap.
   struct Run {
-    std::vector<Entry> entries;
+    std::vector<std::uint64_t> entries;
     std::size_t head = 0;
+    std::size_t high = 0;  // the high bits of every position held
     bool empty() const { return head == entries.size(); }
+    Entry front() const { return unpacked(entries[head]); }
     // Appends `e` if it keeps the run in order. An entry the same as the
     // last is not kept twice: a cut touches a name once per token it counts.
     bool tryAppend(const Entry& e) {
-      if (!empty() && e < entries.back()) return false;
-      if (empty()) clear();
-      if (entries.empty() || entries.back() != e) entries.push_back(e);
+      const std::uint64_t word = packed(e);
+      if (!empty() && (highOf(e) != high || word < entries.back())) return false;
+      if (empty()) {
+        clear();
+        high = highOf(e);
+      }
+      if (entries.empty() || entries.back() != word) {
+        // Grown with its read front in it, the run would copy that front too,
+        // into pages of the new room.
+        if (entries.size() == entries.capacity() && head > 0) dropReadFront();
+        entries.push_back(word);
+      }
       return true;
     }
     void popFront() {
-      // The entries read are dropped once they are half the run, so that a
-      // pass of millions of cuts keeps only the room of what is still queued.
-      if (++head >= 1024 && 2 * head >= entries.size()) {
-        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(head));
-        head = 0;
-      }
+      // The pages of the entries read are given back as the walk goes: a
+      // pass of a file of functions starts with every name queued, and the
+      // run's pages, touched to the end, were a twelfth of the peak memory
+      // once the cuts' dead stretches and report lines had grown.
+      if (++head - given >= kGiveBackEvery) giveBackReadPages();
     }
     void clear() {
       entries.clear();
       head = 0;
+      given = 0;
+    }
+
+   private:
+    static constexpr std::size_t kGiveBackEvery = std::size_t{128} << 10;  // entries: 1 MiB
+    std::size_t given = 0;  // the entries before this have had their pages given back
+    static std::size_t highOf(const Entry& e) { return e.first >> 32; }
+    static std::uint64_t packed(const Entry& e) {
+      return (std::uint64_t{static_cast<std::uint32_t>(e.first)} << 32) | e.second;
+    }
+    Entry unpacked(std::uint64_t word) const {
+      return {(high << 32) | static_cast<std::size_t>(word >> 32), static_cast<std::uint32_t>(word)};
+    }
+    void dropReadFront() {
+      entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(head));
+      head = 0;
+      given = 0;
+    }
+    // The whole pages that hold only entries before `head`, which are never
+    // read again, are given back to the system: read again, they would be
+    // zero, which nothing does (a push past the room drops them first).
+    void giveBackReadPages() {
+      static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+      const auto from = reinterpret_cast<std::uintptr_t>(entries.data() + given);
+      const auto to = reinterpret_cast<std::uintptr_t>(entries.data() + head);
+      const std::uintptr_t first = (from + kPage - 1) / kPage * kPage;
+      const std::uintptr_t last = to / kPage * kPage;
+      // The address is the run's own room; where the call fails, the pages stay.
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
+      if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+      given = head;
     }
   };
   Run runs[2];
@@ -72,13 +121,13 @@ struct WalkQueue {
   // The smallest entry; the queue is not empty.
   Entry top() const {
     const int from = smallest();
-    return from == kHeap ? heap.front() : runs[from].entries[runs[from].head];
+    return from == kHeap ? heap.front() : runs[from].front();
   }
   void pop() { popFrom(smallest()); }
   // top() and pop() in one, with one look for where the smallest is.
   Entry popSmallest() {
     const int from = smallest();
-    const Entry e = from == kHeap ? heap.front() : runs[from].entries[runs[from].head];
+    const Entry e = from == kHeap ? heap.front() : runs[from].front();
     popFrom(from);
     return e;
   }
@@ -98,9 +147,9 @@ struct WalkQueue {
     int from = kHeap;
     for (int r = 0; r < 2; ++r) {
       if (runs[r].empty()) continue;
-      const Entry& e = runs[r].entries[runs[r].head];
+      const Entry e = runs[r].front();
       if ((from == kHeap && (heap.empty() || e < heap.front())) ||
-          (from != kHeap && e < runs[from].entries[runs[from].head])) {
+          (from != kHeap && e < runs[from].front())) {
         from = r;
       }
     }

@@ -67,5 +67,46 @@ TEST(WalkQueue, GivesWhatAPriorityQueueGives) {
   }
 }
 
+// A pass that starts with a few hundred thousand names queued: the pages of
+// the entries read are given back as the walk goes, and the run, grown
+// while its front is read, drops that front before it copies itself. Every
+// entry still queued must come out as it went in (a page given back too
+// early reads as zeros), with pushes in order, out of order and popping
+// mixed, and the queue reused for the next pass; the later passes' positions
+// cross 4 GiB and 8 GiB, past which an entry's word no longer holds them.
+TEST(WalkQueue, LongRunsReadAcrossTheirGivenBackPages) {
+  std::mt19937_64 rng(11);
+  WalkQueue queue;
+  for (int pass = 0; pass < 3; ++pass) {
+    Model model;
+    const std::size_t names = 300000 + 70000 * static_cast<std::size_t>(pass);
+    queue.reserve(names / 2);  // grown with its front read, past this
+    std::size_t next = pass == 0 ? 1 : (std::size_t{static_cast<unsigned>(pass)} << 32) - 5000000;
+    for (std::size_t i = 0; i < names; ++i) {
+      next += 1 + rng() % 40;
+      const Entry e{next, static_cast<std::uint32_t>(i)};
+      queue.push(e);
+      model.push(e);
+    }
+    std::size_t popped = 0;
+    while (!model.empty()) {
+      ASSERT_FALSE(queue.empty());
+      const Entry top = queue.popSmallest();
+      ASSERT_EQ(top, popDistinct(model)) << "pass " << pass << " pop " << popped;
+      ++popped;
+      // A cut re-enters a name further on, mostly after all the others,
+      // now and then before some.
+      if (rng() % 3 == 0) {
+        const Entry later{rng() % 8 == 0 ? top.first + 1 + rng() % 1000 : next += 1 + rng() % 40, top.second};
+        queue.push(later);
+        model.push(later);
+      }
+    }
+    EXPECT_TRUE(queue.empty());
+    EXPECT_GT(popped, names);
+    queue.clear();
+  }
+}
+
 }  // namespace
 }  // namespace sweep
