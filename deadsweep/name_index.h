@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -312,11 +313,19 @@ struct NameIndex {
     states.reserve(n);
     reserveCounts(n);
   }
+  // Room asked for ahead is a hint, sized from a sample that overcounts
+  // names declared many times: a machine may refuse that much address space
+  // in one request even where the names' real counts fit. Then the counts
+  // grow as the names come, and only running out of memory for those ends
+  // the run.
   void reserveCounts(std::size_t n) {
-    if (wide) {
-      wideCounts.reserve(n);
-    } else {
-      narrowCounts.reserve(n);
+    try {
+      if (wide) {
+        wideCounts.reserve(n);
+      } else {
+        narrowCounts.reserve(n);
+      }
+    } catch (const std::bad_alloc&) {
     }
   }
 

@@ -53,6 +53,24 @@ TEST(NameIndex, LengthsOfShortAndLongNames) {
   }
 }
 
+// Room for the counts is asked for from a sample of the text, which a
+// file of one statement repeated makes millions of names: a request for
+// more address space than the machine lets one have must not end the run.
+TEST(NameIndex, CountsRoomRefusedLeavesTheIndexCounting) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators end the process on a request this large";
+#else
+  for (const CountWidth width : {CountWidth::narrow, CountWidth::wide}) {
+    NameIndex index(16, {}, width);
+    index.reserveCounts(std::size_t{1} << 52);  // no machine has this much
+    bool added = false;
+    const std::uint32_t id = index.intern("a", added);
+    index.add(id, Counted::tokens, 3);
+    EXPECT_EQ(index.counts(id).tokens, 3) << (width == CountWidth::wide ? "wide" : "narrow");
+  }
+#endif
+}
+
 // The known tokens of texts as long as a word and shorter (a cut's window
 // may be a few bytes), each in a buffer of exactly its size, so that the
 // address sanitizer sees a read past its end: every token at every place.
