@@ -47,8 +47,12 @@ struct WalkQueue {
       }
       if (entries.empty() || entries.back() != word) {
         // Grown with its read front in it, the run would copy that front too,
-        // into pages of the new room.
-        if (entries.size() == entries.capacity() && head > 0) dropReadFront();
+        // into pages of the new room: once the front is half the run, it is
+        // dropped instead. A smaller one stays (the run grows, and copies
+        // it): dropped, it would leave room for a few entries only, and a
+        // walk that takes one entry and puts one back would move the whole
+        // run at every step.
+        if (entries.size() == entries.capacity() && 2 * head >= entries.size()) dropReadFront();
         entries.push_back(word);
       }
       return true;
@@ -83,7 +87,8 @@ struct WalkQueue {
     }
     // The whole pages that hold only entries before `head`, which are never
     // read again, are given back to the system: read again, they would be
-    // zero, which nothing does (a push past the room drops them first).
+    // zero, which nothing does (a push past the room drops them, or copies
+    // them along unread).
     void giveBackReadPages() {
       static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
       const auto from = reinterpret_cast<std::uintptr_t>(entries.data() + given);
