@@ -17,6 +17,15 @@ namespace sweep {
 
 // What the probe of a declaring var token says.
 enum class Probe : unsigned char { none, noEffect, effect, fails };
+// What the probe says where it meets `b` outside quotes: a semicolon ends it
+// with no effect, an opening parenthesis with one, a line feed fails it;
+// none for any other byte, on which it goes on.
+constexpr Probe probeDecidedBy(unsigned char b) {
+  return b == kSemicolon            ? Probe::noEffect
+         : b == kOpeningParenthesis ? Probe::effect
+         : b == kLineFeed           ? Probe::fails
+                                    : Probe::none;
+}
 
 // One of these stands for every candidate of the text, so it is packed into
 // two words of 32 bits: a file of `var a=1;` holds a candidate every 8

@@ -40,18 +40,12 @@ void forEachKnownSeamToken(const NameTable& ids, std::string_view bytes, F&& f) 
 
 std::optional<std::pair<Probe, std::size_t>> SweepState::probeInWindow(std::size_t nameEnd) const {
   // Past the name, as a probe from a fresh quote state reads them.
-  const auto decides = [](unsigned char b) -> std::optional<Probe> {
-    if (b == kSemicolon) return Probe::noEffect;
-    if (b == kOpeningParenthesis) return Probe::effect;
-    if (b == kLineFeed) return Probe::fails;
-    return std::nullopt;
-  };
   constexpr std::size_t kPast = 64;  // live bytes read past the window before the walk takes over
   const Piece& after = window.after;
   for (std::size_t k = nameEnd; k < after.bytes.size(); ++k) {
     const auto b = static_cast<unsigned char>(after.bytes[k]);
     if (isQuote(b)) return std::nullopt;
-    if (const std::optional<Probe> p = decides(b)) return std::make_pair(*p, after.positionOf(k));
+    if (const Probe p = probeDecidedBy(b); p != Probe::none) return std::make_pair(p, after.positionOf(k));
   }
   // The window ends at a live byte (or the text's end), which the cut left
   // live: the bytes from there up to the next dead stretch are in one run.
@@ -62,7 +56,7 @@ std::optional<std::pair<Probe, std::size_t>> SweepState::probeInWindow(std::size
   for (std::size_t at = from; at < to; ++at) {
     const auto b = static_cast<unsigned char>(live.text[at]);
     if (isQuote(b)) return std::nullopt;
-    if (const std::optional<Probe> p = decides(b)) return std::make_pair(*p, at);
+    if (const Probe p = probeDecidedBy(b); p != Probe::none) return std::make_pair(p, at);
   }
   if (to == live.size()) return std::make_pair(Probe::noEffect, live.size());
   return std::nullopt;

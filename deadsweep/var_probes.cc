@@ -32,10 +32,8 @@ std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
     const std::size_t end = std::min(live.size(), from + kQuickBytes);
     while (start < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[start])]) ++start;
     if (start < end) {
-      const auto b = static_cast<unsigned char>(live.text[start]);
-      if (b == kSemicolon) return {Probe::noEffect, start};
-      if (b == kOpeningParenthesis) return {Probe::effect, start};
-      if (b == kLineFeed) return {Probe::fails, start};
+      const Probe p = probeDecidedBy(static_cast<unsigned char>(live.text[start]));
+      if (p != Probe::none) return {p, start};
     }
   }
   visited.clear();
@@ -47,8 +45,8 @@ std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
     if (c.done()) break;
     const unsigned char b = c.byte();
     if (quotes.openQuote == 0) {
-      if (b == kSemicolon || b == kOpeningParenthesis || b == kLineFeed) {
-        result = b == kSemicolon ? Probe::noEffect : b == kOpeningParenthesis ? Probe::effect : Probe::fails;
+      if (const Probe p = probeDecidedBy(b); p != Probe::none) {
+        result = p;
         decidedAt = c.position();
         break;
       }
