@@ -302,6 +302,13 @@ constexpr std::size_t kAhead = 32;
 // thousand distinct symbols scans a third faster without it.
 constexpr std::uint64_t kKeysKeptInCache = 4096;
 
+// Nor are keys prefetched through a slice that follows one where fewer than
+// one symbol in kRareHits was found in the table: on a dump of nearly all
+// distinct symbols the probe finds no key for nearly every symbol, walking
+// the slots a second time for nothing (a fifth of the scan at 64 MiB),
+// while the few symbols met again miss the cache once each.
+constexpr std::size_t kRareHits = 8;
+
 // Gaps between symbols of up to kShortGap bytes are copied kGapStep at a time.
 constexpr std::size_t kGapStep = 16;
 constexpr std::size_t kShortGap = 64;
@@ -319,15 +326,14 @@ constexpr std::size_t kHugeOutput = std::size_t{32} << 20;
 // when no helper does it.
 constexpr std::size_t kPopulateStep = std::size_t{256} << 10;
 
-// From this size of text on, a second thread makes the fresh pages of the
-// output and of the table ahead of the scan (FreshPages); below it the
-// fresh memory is a few megabytes, less than the thread's start costs.
+// From kHelperFrom bytes of text on, a second thread makes the fresh pages
+// of the output and of the table ahead of the scan (FreshPages); below it
+// the fresh memory is a few megabytes, less than the thread's start costs.
 // It makes them two huge pages ahead of the output from kFarAheadFrom on,
 // one below, where what it makes past the output's end weighs more against
 // the file (64 MiB of distinct symbols peaked at 1.49 times the file with
 // 4 MiB ahead).
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-constexpr std::size_t kHelperFrom = 8 * kMiB;
 constexpr std::size_t kFarAheadFrom = 128 * kMiB;
 
 struct Found {
@@ -402,10 +408,19 @@ template <class Steps, bool kCheckUtf8>
   // sized there, rather than doubled for a few slices first.
   std::size_t sizingPoint = size / 16;
   std::size_t countBefore = 0;  // the keys before the last slice
-  std::size_t populated = 0;    // the output's pages before this are present
+  std::size_t foundBefore = 0;  // the symbols found before the last slice
+  std::size_t found = 0;
+  bool prefetchKeys = false;
+  std::size_t populated = 0;  // the output's pages before this are present
   for (std::size_t sliceEnd = 0; sliceEnd < size;) {
     const std::size_t sliceKeys = table.count - countBefore;
     countBefore = table.count;
+    // The look-ups trail the finds by kAhead, so a slice's new keys and its
+    // finds are a little apart: enough to tell a slice of new symbols.
+    const std::size_t sliceFinds = found - foundBefore;
+    foundBefore = found;
+    prefetchKeys = table.count > kKeysKeptInCache &&
+                   (sliceFinds - std::min(sliceFinds, sliceKeys)) * kRareHits >= sliceFinds;
     const bool firstTableFull = (table.count + 2 * sliceKeys + kAhead) * 5 > table.slotCount * 4;
     if (sizingPoint > 0 && (at >= sizingPoint || (firstTableFull && at >= size / 64))) {
       const std::uint64_t keys = std::min<std::uint64_t>(table.count * (size / at + 1), size / 64);
@@ -459,7 +474,8 @@ template <class Steps, bool kCheckUtf8>
       }
       ahead[(oldest + waiting) % kAhead] = {start, symbol.end, symbol.hash};
       ++waiting;
-      if (table.count > kKeysKeptInCache && waiting > kAhead / 2) {
+      ++found;
+      if (prefetchKeys && waiting > kAhead / 2) {
         const Found& half = ahead[(oldest + waiting - 1 - kAhead / 2) % kAhead];
         if (const char* key = table.likelyKey(half.hash)) {
           // Every cache line the comparison will read: keys run to a few hundred bytes.

@@ -75,6 +75,10 @@ struct SymbolTable {
 // pages are made present and a failed UTF-8 check is acted on slice by slice.
 inline constexpr std::size_t kScanSlice = std::size_t{16} * 1024;
 
+// From this size of text on, a second thread makes the scan's fresh pages
+// ahead of it (see FreshPages).
+inline constexpr std::size_t kHelperFrom = std::size_t{8} << 20;
+
 // The shortened text, or where the text first breaks UTF-8.
 struct CheckedShortening {
   TextBuffer text;  // the result, when firstInvalid is the input's size

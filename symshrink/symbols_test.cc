@@ -246,6 +246,32 @@ TEST(DoReplaceCheckingUtf8, TextsLargeEnoughForTheHelper) {
   }
 }
 
+// The table the helper makes for the whole text is taken once it is made
+// when the first one still has room for a slice's keys: the first
+// sixteenth enters a few thousand keys (so the room asked for is several
+// megabytes of pages), a long stretch without symbols gives the helper the
+// time to make it, and then the keys of the first sixteenth come again
+// among many new ones, which grow the taken table past the estimate.
+TEST(DoReplaceCheckingUtf8, TakesTheTableTheHelperMade) {
+  constexpr std::size_t kSize = std::size_t{32} << 20;
+  static_assert(kSize >= 2 * kHelperFrom);
+  std::string text;
+  int keys = 0;
+  for (; text.size() < kSize / 16 + 4096; ++keys)
+    text += "_Dfirst" + std::to_string(keys) + " " + std::string(330, '.') + "\n";
+  while (text.size() < kSize / 2) text += "no symbols here \xE2\x86\x92 " + std::string(100, '-') + "\n";
+  for (int i = 0; text.size() < kSize; ++i) {
+    text += "_Dfirst" + std::to_string((i * 7919) % keys) + " ";
+    text += i % 4 == 0 ? "_Dlater" + std::to_string(i) + "\n" : "\n";
+  }
+  const std::string expected = model::replaceSymbolsLeftToRight(text);
+  for (const ScanSteps steps : kEverySteps) {
+    const CheckedShortening checked = doReplaceCheckingUtf8(text, steps);
+    EXPECT_EQ(checked.firstInvalid, text.size()) << stepsName(steps);
+    EXPECT_TRUE(checked.text.view() == expected) << stepsName(steps);
+  }
+}
+
 TEST(Models, TheOneWalkAgreesWithTheRestartingLoop) {
   std::mt19937 rng(5);
   const std::string pieces[] = {"_D", "_", "D", "a", "9", "$", " ", "\xC3\xA9", "_Da"};
