@@ -226,9 +226,6 @@ constexpr std::uint64_t kLowMask = (std::uint64_t{1} << kOffsetBits) - 1;
 
 // The 48 bits of a hash that a slot keeps; the slot index is taken from them.
 inline std::uint64_t keptBits(std::uint64_t hash) { return hash >> 16; }
-inline std::uint64_t keptBits(const SymbolTable::Slot& slot) {
-  return ((slot.keyWord >> kOffsetBits) << 24) | (slot.numberWord >> kOffsetBits);
-}
 
 // Enough for the symbols of the first sixteenth of a generated dump, after
 // which the table is sized once for the whole text (see shorten).
@@ -340,6 +337,7 @@ struct Found {
   std::size_t start;
   std::size_t end;
   std::uint64_t hash;
+  std::uint64_t likely;  // the number of the key it will most likely be compared with, or 0
 };
 
 template <class Steps, bool kCheckUtf8>
@@ -429,8 +427,10 @@ template <class Steps, bool kCheckUtf8>
         table.reserve(keys);
       } else if (SymbolTable::slotsFor(keys) > table.slotCount) {
         preparedSlots = SymbolTable::slotsFor(keys);
-        prepared = ZeroedMemory(preparedSlots * sizeof(SymbolTable::Slot));
-        fresh->makeWhole(prepared.data, preparedSlots * sizeof(SymbolTable::Slot));
+        prepared = ZeroedMemory(SymbolTable::bytesFor(preparedSlots));
+        // The keys' room is made as far as the estimate goes: past it, only
+        // if the text has that many keys.
+        fresh->makeWhole(prepared.data, SymbolTable::bytesUpTo(preparedSlots, keys));
       }
     }
     // Taken once made, or before then when the first table would otherwise
@@ -463,7 +463,7 @@ template <class Steps, bool kCheckUtf8>
       const ScannedSymbol symbol = scanSymbol<Steps>(data, start, size);
       // The slot's cache line and the next: a look-up of a key that is not
       // there (nearly every one, on a dump of distinct symbols) walks about
-      // five slots, past the end of the first line more often than not.
+      // three slots, past the end of the first line now and then.
       const auto* const home = reinterpret_cast<const char*>(table.home(symbol.hash));
       __builtin_prefetch(home);
       __builtin_prefetch(home + 64);
@@ -472,14 +472,22 @@ template <class Steps, bool kCheckUtf8>
         oldest = (oldest + 1) % kAhead;
         --waiting;
       }
-      ahead[(oldest + waiting) % kAhead] = {start, symbol.end, symbol.hash};
+      ahead[(oldest + waiting) % kAhead] = {start, symbol.end, symbol.hash, 0};
       ++waiting;
       ++found;
+      // Half way, the slots are in the cache: the likely key's entry is
+      // fetched; three quarters of the way, that entry gives its bytes.
       if (prefetchKeys && waiting > kAhead / 2) {
-        const Found& half = ahead[(oldest + waiting - 1 - kAhead / 2) % kAhead];
-        if (const char* key = table.likelyKey(half.hash)) {
+        Found& half = ahead[(oldest + waiting - 1 - kAhead / 2) % kAhead];
+        half.likely = table.likelyNumber(half.hash);
+        if (half.likely != 0) __builtin_prefetch(&table.keys[half.likely - 1]);
+      }
+      if (waiting > 3 * kAhead / 4) {
+        const Found& late = ahead[(oldest + waiting - 1 - 3 * kAhead / 4) % kAhead];
+        if (late.likely != 0) {
+          const char* const key = table.keyOf(late.likely);
           // Every cache line the comparison will read: keys run to a few hundred bytes.
-          const std::size_t length = half.end - half.start;
+          const std::size_t length = late.end - late.start;
           for (std::size_t line = 0; line < length; line += 64) __builtin_prefetch(key + line);
           __builtin_prefetch(key + length - 1);
         }
@@ -502,67 +510,79 @@ template <class Steps, bool kCheckUtf8>
 
 SymbolTable::SymbolTable(std::string_view t) : text(t) {
   slotCount = firstSlotCount(t.size());
-  memory = ZeroedMemory(slotCount * sizeof(Slot));
+  memory = ZeroedMemory(bytesFor(slotCount));
   slots = static_cast<Slot*>(memory.data);
+  keys = slots + slotCount;  // the same words: Key and Slot are both 64 bits
 }
 
-void SymbolTable::reserve(std::uint64_t keys) {
+void SymbolTable::reserve(std::uint64_t wanted) {
   // Room for half as many keys again, so that a table sized from an
   // estimate ends about two thirds full.
-  const std::size_t n = slotsFor(keys);
-  if (n > slotCount) moveInto(ZeroedMemory(n * sizeof(Slot)), n);
+  const std::size_t n = slotsFor(wanted);
+  if (n > slotCount) moveInto(ZeroedMemory(bytesFor(n)), n);
 }
 
 void SymbolTable::moveInto(ZeroedMemory grown, std::size_t n) {
-  // Move every slot by the hash bits it keeps. A slot's place grows with
-  // those bits in both tables, so both are walked nearly in order.
+  // The keys keep their numbers; every slot is placed by the hash bits it
+  // and its key keep. A slot's place grows with those bits in both tables,
+  // so both are walked nearly in order.
   Slot* const moved = static_cast<Slot*>(grown.data);
+  Key* const movedKeys = moved + n;
+  std::memcpy(movedKeys, keys, count * sizeof(Key));
   for (std::size_t k = 0; k < slotCount; ++k) {
-    if (slots[k].keyWord == 0) continue;
-    std::size_t j = placeOf(keptBits(slots[k]), n);
-    while (moved[j].keyWord != 0) j = j + 1 == n ? 0 : j + 1;
-    moved[j] = slots[k];
+    const Slot slot = slots[k];
+    if (slot == 0) continue;
+    const std::uint64_t kept = ((slot >> kOffsetBits) << 24) | (keys[(slot & kLowMask) - 1] >> kOffsetBits);
+    std::size_t j = placeOf(kept, n);
+    while (moved[j] != 0) j = j + 1 == n ? 0 : j + 1;
+    moved[j] = slot;
   }
   memory = std::move(grown);
   slots = moved;
+  keys = movedKeys;
   slotCount = n;
 }
 
-const char* SymbolTable::likelyKey(std::uint64_t hash) const {
-  // All 48 kept bits, as numberOf compares them: the top ones alone also
-  // place a key, so in a large table the neighbours of its home share them,
-  // and a look-up of a new symbol would fetch a neighbour's bytes for nothing
-  // (from a random place in the text, a miss of the cache and of the address
-  // translations both).
+std::uint64_t SymbolTable::likelyNumber(std::uint64_t hash) const {
+  // The slots' bits only: the key's entry, which holds the rest, is what
+  // this is for fetching.
   const std::uint64_t kept = keptBits(hash);
-  for (std::size_t i = placeOf(kept, slotCount); slots[i].keyWord != 0; i = next(i)) {
-    if (keptBits(slots[i]) == kept) return text.data() + (slots[i].keyWord & kLowMask) - 1;
+  const std::uint64_t tag = (kept >> 24) << kOffsetBits;
+  for (std::size_t i = placeOf(kept, slotCount); slots[i] != 0; i = next(i)) {
+    if ((slots[i] & ~kLowMask) == tag) return slots[i] & kLowMask;
   }
-  return nullptr;
+  return 0;
+}
+
+const char* SymbolTable::keyOf(std::uint64_t number) const {
+  return text.data() + (keys[number - 1] & kLowMask);
 }
 
 std::uint64_t SymbolTable::numberOf(std::size_t start, std::size_t end, std::uint64_t hash) {
   const std::uint64_t kept = keptBits(hash);
-  const std::uint64_t keyTag = (kept >> 24) << kOffsetBits;
-  const std::uint64_t numberTag = (kept & 0xFFFFFF) << kOffsetBits;
+  const std::uint64_t tag = (kept >> 24) << kOffsetBits;
+  const std::uint64_t keyTag = (kept & 0xFFFFFF) << kOffsetBits;
   const std::size_t length = end - start;
   for (std::size_t i = placeOf(kept, slotCount);; i = next(i)) {
     Slot& slot = slots[i];
-    if (slot.keyWord == 0) {
-      slot = {keyTag | (start + 1), numberTag | ++count};
-      const std::uint64_t number = count;
+    if (slot == 0) {
+      keys[count] = keyTag | start;
+      const std::uint64_t number = ++count;
+      slot = tag | number;
       // At most four fifths full: linear probing slows down fast beyond.
       if (count * 5 > slotCount * 4) reserve(count * 2);
       return number;
     }
-    if ((slot.keyWord & ~kLowMask) == keyTag && (slot.numberWord & ~kLowMask) == numberTag) {
-      // The key is a symbol earlier in the text: the same bytes, and its run
-      // of identifier bytes ends where this symbol's does.
-      const char* const key = text.data() + (slot.keyWord & kLowMask) - 1;
-      if (sameBytes(key, text.data() + start, length) &&
-          !isIdentifierChar(static_cast<unsigned char>(key[length])))
-        return slot.numberWord & kLowMask;
-    }
+    if ((slot & ~kLowMask) != tag) continue;
+    const std::uint64_t number = slot & kLowMask;
+    const Key key = keys[number - 1];
+    if ((key & ~kLowMask) != keyTag) continue;
+    // The key is a symbol earlier in the text: the same bytes, and its run
+    // of identifier bytes ends where this symbol's does.
+    const char* const bytes = text.data() + (key & kLowMask);
+    if (sameBytes(bytes, text.data() + start, length) &&
+        !isIdentifierChar(static_cast<unsigned char>(bytes[length])))
+      return number;
   }
 }
 

@@ -3,6 +3,7 @@
 // distinct symbols first appear; the same symbol always gets the same number.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,20 +33,24 @@ inline bool isIdentifierChar(unsigned char b) { return detail::kIdentifierTable.
 
 // Symbol to its number: an open-addressing hash table whose keys are symbols
 // of the one text being shortened, held as their offsets in it. A slot is
-// sixteen bytes: 48 bits of the key's hash, the key's offset and its number,
-// so that a look-up goes from the slot straight to the key's bytes, and the
-// table grows without hashing a key again. The slot count is not held to a
-// power of two, so a table sized from an estimate takes no more room than
-// it needs.
+// eight bytes: 24 bits of the key's hash and its number, so that a look-up
+// of a new symbol (nearly every one, on a dump of distinct symbols) walks
+// one cache line. The keys are held by number, in the order they were
+// entered: each its offset and the other 24 of the 48 hash bits the table
+// keeps, so that a look-up goes from a slot whose bits match to the key's
+// bytes, and the table grows without hashing a key again. The keys come
+// after the slots in the same memory, and are written front to back, so
+// their pages are touched only as far as there are keys. The slot count is
+// not held to a power of two, so a table sized from an estimate takes no
+// more room than it needs.
 struct SymbolTable {
-  struct Slot {
-    std::uint64_t keyWord;     // 0: empty; else (hash bits 24-47 << 40) | (offset + 1)
-    std::uint64_t numberWord;  // (hash bits 0-23 << 40) | number
-  };
+  using Slot = std::uint64_t;  // 0: empty; else (hash bits 24-47 << 40) | number
+  using Key = std::uint64_t;   // (hash bits 0-23 << 40) | offset
 
   std::string_view text;
   ZeroedMemory memory;
   Slot* slots = nullptr;
+  Key* keys = nullptr;        // keys[number - 1]
   std::size_t slotCount = 0;  // any count: a place is taken from the hash by a multiplication
   std::uint64_t count = 0;
 
@@ -59,13 +64,20 @@ struct SymbolTable {
   void reserve(std::uint64_t keys);
   // The slots that room for `keys` keys takes.
   static std::size_t slotsFor(std::uint64_t keys) { return keys + keys / 2; }
-  // Moves every key into `memory`, zeroed room for `n` slots, n > slotCount.
+  // The bytes a table of `n` slots takes with room for the keys it holds
+  // before it grows, and the bytes of that up to its `keys`-th key.
+  static std::size_t bytesFor(std::size_t n) { return n * sizeof(Slot) + (n * 4 / 5 + 2) * sizeof(Key); }
+  static std::size_t bytesUpTo(std::size_t n, std::uint64_t keys) {
+    return n * sizeof(Slot) + std::min<std::size_t>(keys, n * 4 / 5 + 2) * sizeof(Key);
+  }
+  // Moves every key into `memory`, zeroed room of bytesFor(n), n > slotCount.
   void moveInto(ZeroedMemory memory, std::size_t n);
   // Where a look-up of `hash` begins, for prefetching ahead of it.
   const Slot* home(std::uint64_t hash) const { return &slots[placeOf(hash >> 16, slotCount)]; }
-  // The key a look-up of `hash` will most likely compare with, if any, so that
-  // its bytes can be prefetched first.
-  const char* likelyKey(std::uint64_t hash) const;
+  // The number of the key a look-up of `hash` will most likely compare with,
+  // or 0, so that its entry and then its bytes can be prefetched first.
+  std::uint64_t likelyNumber(std::uint64_t hash) const;
+  const char* keyOf(std::uint64_t number) const;
   // The number of the symbol text[start, end) whose hash is `hash`, entering
   // it with the next number when it is new.
   std::uint64_t numberOf(std::size_t start, std::size_t end, std::uint64_t hash);
@@ -94,7 +106,7 @@ enum class ScanSteps { baseline, plain };
 // does: the search for symbols walks the exact check over each sixteen bytes
 // of it that hold a byte of 0x80 or above; the scan stops at the end of the
 // slice that holds the first bad byte. A
-// slot keeps offsets and numbers in 40 bits each, so any text below 1 TiB
+// table keeps offsets and numbers in 40 bits each, so any text below 1 TiB
 // (far more than fits in memory) is shortened whole: it cannot hold more
 // distinct symbols than can be numbered.
 CheckedShortening doReplaceCheckingUtf8(std::string_view text, ScanSteps steps = ScanSteps::baseline);

@@ -256,11 +256,11 @@ TEST(DoReplaceCheckingUtf8, TakesTheTableTheHelperMade) {
   constexpr std::size_t kSize = std::size_t{32} << 20;
   static_assert(kSize >= 2 * kHelperFrom);
   std::string text;
-  int keys = 0;
+  std::size_t keys = 0;
   for (; text.size() < kSize / 16 + 4096; ++keys)
     text += "_Dfirst" + std::to_string(keys) + " " + std::string(330, '.') + "\n";
   while (text.size() < kSize / 2) text += "no symbols here \xE2\x86\x92 " + std::string(100, '-') + "\n";
-  for (int i = 0; text.size() < kSize; ++i) {
+  for (std::size_t i = 0; text.size() < kSize; ++i) {
     text += "_Dfirst" + std::to_string((i * 7919) % keys) + " ";
     text += i % 4 == 0 ? "_Dlater" + std::to_string(i) + "\n" : "\n";
   }
