@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -101,59 +102,82 @@ struct CutReport {
         std::memcpy(to, name.data(), name.size());
       }
     };
+    // The fixed pieces are stored as blocks of 16 or 32 bytes, with no call
+    // and no length to look up; the room's kShortName bytes more hold what
+    // such a block writes past a line's end.
+    static_assert(kShortName >= 32);
+    const auto block = [](std::string_view fixed) {
+      std::array<char, 32> b{};
+      std::copy(fixed.begin(), fixed.end(), b.begin());
+      return b;
+    };
+    static constexpr std::array<std::array<char, 32>, 2> kPrefixBlocks = {block(prefixOf(Kind::functions)),
+                                                                          block(prefixOf(Kind::vars))};
+    static constexpr std::array<char, 32> kMultipleBlock = block(kMultiple);
+    static constexpr std::array<char, 32> kGarbageBlock = block(kGarbage);
+    static_assert(kMultiple.size() <= 32 && kGarbage.size() <= 16 && kLongestPrefix <= 16);
     // Of millions of names, where the bytes of the names a few lines on
     // stand, and those bytes, are asked for ahead: they are far out of the
-    // cache, where the lines come one after another.
+    // cache, where the lines come one after another. The entries are read
+    // a chunk at a time.
     constexpr std::size_t kWhereAhead = 16;
     constexpr std::size_t kBytesAhead = 8;
-    const auto entry = [&](std::size_t i) -> const Entry& { return chunks[i / kChunk][i % kChunk]; };
-    for (std::size_t i = 0; i < count; ++i) {
-      const Entry& e = entry(i);
-      if (i + kWhereAhead < count) __builtin_prefetch(&names.where[entry(i + kWhereAhead).name]);
-      if (i + kBytesAhead < count) __builtin_prefetch(names[entry(i + kBytesAhead).name].data());
-      const std::string_view name = names[e.name];
-      const bool multiple = e.line == Line::multipleDefinitions;
-      const std::string_view prefix = prefixOf(e.kind);
-      const std::size_t length =
-          (multiple ? kMultiple.size() : 0) + prefix.size() + name.size() + (multiple ? 1 : kGarbage.size());
-      if (length > kLongest) {
-        flush();
-        for (std::uint16_t k = 0; k < e.times; ++k) {
-          if (multiple) report.append(kMultiple);
-          report.append(prefix);
-          report.append(name);
-          report.append(multiple ? std::string_view("\n") : kGarbage);
-        }
-        continue;
-      }
-      if (used + length > kRoom) flush();
-      if (batch == nullptr) batch = report.room(kRoom + kShortName);
-      // The fixed pieces by copies of their fixed sizes, which take no call.
-      char* at = batch + used;
-      const auto put = [&](std::string_view fixed) {
-        std::memcpy(at, fixed.data(), fixed.size());
-        at += fixed.size();
+    for (std::size_t from = 0; from < count; from += kChunk) {
+      const Entry* const chunk = chunks[from / kChunk].get();
+      const std::size_t inChunk = std::min(kChunk, count - from);
+      // The entry `ahead` places on, in this chunk or the next.
+      const auto later = [&](std::size_t j, std::size_t ahead) -> const Entry* {
+        if (j + ahead < inChunk) return chunk + j + ahead;
+        if (from + j + ahead >= count) return nullptr;
+        return chunks[(from + j + ahead) / kChunk].get() + (from + j + ahead) % kChunk;
       };
-      if (multiple) put(kMultiple);
-      put(e.kind == Kind::functions ? prefixOf(Kind::functions) : prefixOf(Kind::vars));
-      copyName(at, name);
-      at += name.size();
-      if (multiple) {
-        *at = '\n';
-      } else {
-        put(kGarbage);
-      }
-      used += length;
-      // A line repeated is copied from the one just made, which stays where
-      // it is when the room is taken and a new one asked for.
-      for (std::uint16_t k = 1; k < e.times; ++k) {
-        const char* made = batch + used - length;
-        if (used + length > kRoom) {
+      for (std::size_t j = 0; j < inChunk; ++j) {
+        const Entry& e = chunk[j];
+        if (const Entry* w = later(j, kWhereAhead)) __builtin_prefetch(&names.where[w->name]);
+        if (const Entry* w = later(j, kBytesAhead)) __builtin_prefetch(names[w->name].data());
+        const std::string_view name = names[e.name];
+        const bool multiple = e.line == Line::multipleDefinitions;
+        const std::string_view prefix = prefixOf(e.kind);
+        const std::size_t length = (multiple ? kMultiple.size() : 0) + prefix.size() + name.size() +
+                                   (multiple ? 1 : kGarbage.size());
+        if (length > kLongest) {
           flush();
-          batch = report.room(kRoom + kShortName);
+          for (std::uint16_t k = 0; k < e.times; ++k) {
+            if (multiple) report.append(kMultiple);
+            report.append(prefix);
+            report.append(name);
+            report.append(multiple ? std::string_view("\n") : kGarbage);
+          }
+          continue;
         }
-        std::memcpy(batch + used, made, length);
+        if (used + length > kRoom) flush();
+        if (batch == nullptr) batch = report.room(kRoom + kShortName);
+        char* at = batch + used;
+        if (multiple) {
+          std::memcpy(at, kMultipleBlock.data(), 32);
+          at += kMultiple.size();
+        }
+        std::memcpy(at, kPrefixBlocks[index(e.kind)].data(), 16);
+        at += prefix.size();
+        copyName(at, name);
+        at += name.size();
+        if (multiple) {
+          *at = '\n';
+        } else {
+          std::memcpy(at, kGarbageBlock.data(), 16);
+        }
         used += length;
+        // A line repeated is copied from the one just made, which stays where
+        // it is when the room is taken and a new one asked for.
+        for (std::uint16_t k = 1; k < e.times; ++k) {
+          const char* made = batch + used - length;
+          if (used + length > kRoom) {
+            flush();
+            batch = report.room(kRoom + kShortName);
+          }
+          std::memcpy(batch + used, made, length);
+          used += length;
+        }
       }
     }
     flush();

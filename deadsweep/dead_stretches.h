@@ -110,6 +110,18 @@ struct DeadStretches {
     return cutAcross(start, end, after);
   }
   const_iterator cut(std::size_t start, std::size_t end) { return cut(start, end, upper_bound(end)); }
+  // The cut of a walk that goes forwards, after every stretch: where the
+  // last stretch holds or meets `start`, it grows to hold [start, end), and
+  // the start of the stretch is returned, with no iterator made; else
+  // nothing is changed and SIZE_MAX returned.
+  std::size_t growLast(std::size_t start, std::size_t end) {
+    if (blocks.empty()) return SIZE_MAX;
+    Block& b = *blocks.back();
+    Stretch& last = b.items[b.count - 1];
+    if (last.first > start || last.second < start) return SIZE_MAX;
+    if (last.second < end) last.second = end;
+    return last.first;
+  }
 
  private:
   std::vector<std::unique_ptr<Block>> blocks;

@@ -55,7 +55,16 @@ void LiveText::cut(std::size_t start, std::size_t end) {
   cutFrom(start, end, hasFinger && fingerFrom <= end && end < fingerTo ? finger : firstFrom(start));
 }
 
-void LiveText::cutFrom(std::size_t start, std::size_t end, Stretches::const_iterator from) {
+void LiveText::cutFrom(std::size_t start, std::size_t end, const Stretches::const_iterator& from) {
+  // Most cuts of a walk that goes forwards grow the last stretch: the
+  // finger then answers for every position from that stretch's start on.
+  if (from == dead.end() && start >= lastCutStart) {
+    if (const std::size_t grownFrom = dead.growLast(start, end); grownFrom != SIZE_MAX) {
+      lastCutStart = start;
+      setFinger(dead.end(), grownFrom);
+      return;
+    }
+  }
   auto past = from;
   while (past != dead.end() && past->first <= end) past = after(past);
   const auto grown = dead.cut(start, end, past);

@@ -46,7 +46,7 @@ struct LiveText {
   void cut(std::size_t start, std::size_t end);
   // The same, where `from` is the first dead stretch after `start`, which
   // the caller has at hand, or any later one up to the first after `end`.
-  void cutFrom(std::size_t start, std::size_t end, Stretches::const_iterator from);
+  void cutFrom(std::size_t start, std::size_t end, const Stretches::const_iterator& from);
   // The offset of `at` in the text as it is now, without the dead bytes.
   std::size_t currentOffset(std::size_t at) const;
   // Calls f(begin, end) for each stretch of live bytes within [from, to), in

@@ -98,11 +98,13 @@ TEST(LiveText, LooksUpAcrossManyStretches) {
   std::vector<bool> dead(size, false);
   std::size_t place = 0;
   for (int cuts = 0; cuts < 6000; ++cuts) {
-    // Runs of cuts forwards, then backwards, with jumps between.
+    // Runs of cuts forwards, then backwards, with jumps between. A forward
+    // cut may meet the one before or overlap it, as the cuts of a walk
+    // through lines cut whole do (each grows the last stretch).
     if (cuts % 500 == 0) place = rng() % size;
     const bool backwards = cuts % 1000 >= 500;
     const std::size_t start = backwards ? (place > 10 ? place - 4 - rng() % 6 : rng() % size)
-                                        : std::min(size - 1, place + 2 + rng() % 6);
+                                        : std::min(size - 1, place + rng() % 8 - (place > 0 ? 1 : 0));
     const std::size_t end = std::min(size, start + 1 + rng() % 3);
     place = backwards ? start : end;
     live.cut(start, end);

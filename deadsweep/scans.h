@@ -10,8 +10,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/failure.h"
 #include "deadsweep/live_text.h"
@@ -127,17 +132,82 @@ std::size_t braceScanEnd(Cursor c) {
   return c.position();
 }
 
+// The braces and the quotes among 64 bytes, one bit per byte.
+struct BraceBits {
+  std::uint64_t opening = 0;  // "{"
+  std::uint64_t braces = 0;   // "{" or "}"
+  std::uint64_t quotes = 0;   // either quote byte
+};
+// Of the 64 bytes at `p`.
+inline BraceBits braceBitsOf64(const unsigned char* p) {
+  BraceBits b;
+#if defined(__SSE2__)
+  for (unsigned lane = 0; lane < 4; ++lane) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::size_t{16} * lane));
+    const __m128i opening = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kOpeningBrace)));
+    const __m128i closing = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kClosingBrace)));
+    const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kDoubleQuote))),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kApostrophe))));
+    const unsigned shift = 16 * lane;
+    b.opening |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(opening))} << shift;
+    b.braces |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_or_si128(opening, closing)))}
+                << shift;
+    b.quotes |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(quotes))} << shift;
+  }
+#else
+  for (unsigned k = 0; k < 64; ++k) {
+    b.opening |= std::uint64_t{p[k] == kOpeningBrace} << k;
+    b.braces |= std::uint64_t{p[k] == kOpeningBrace || p[k] == kClosingBrace} << k;
+    b.quotes |= std::uint64_t{isQuote(p[k])} << k;
+  }
+#endif
+  return b;
+}
+// The same for the last bytes of a text, fewer than 64 from `p` on: the
+// bytes past its end read as zero bytes, which are none of these.
+[[gnu::noinline]] inline BraceBits braceBitsNearEnd(const unsigned char* p, std::size_t left) {
+  unsigned char tail[64] = {};
+  std::memcpy(tail, p, left);
+  return braceBitsOf64(tail);
+}
+
 // The brace scan from `from` over the plain bytes of `text` before `to`:
 // the byte it stops at, or `to` when it reaches `to` first. Most functions
 // a walk cuts lie in one run of live bytes, which this reads with no cursor.
 inline std::size_t braceScanStop(std::string_view text, std::size_t from, std::size_t to) {
   static constexpr auto kStops = withBackslash(kBraceScanStops);
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-  QuoteTracker quotes;
   bool opened = false;
   long long depth = 0;
+  // Most bodies a walk cuts are a line of a few dozen bytes (`() { return
+  // 1; }`): up to the first quote only the braces count, which the first
+  // 64 bytes give at once, with no quote tracker. At the first quote, or
+  // past those bytes, the scan goes on below with the depth so far and
+  // fresh quotes, as none was open.
+  std::size_t at = from;
+  if (from < to) {
+    const BraceBits b = from + 64 <= text.size() ? braceBitsOf64(bytes + from)
+                                                 : braceBitsNearEnd(bytes + from, text.size() - from);
+    const std::uint64_t within = to - from < 64 ? (std::uint64_t{1} << (to - from)) - 1 : ~std::uint64_t{0};
+    const std::uint64_t quotes = b.quotes & within;
+    std::uint64_t braces = b.braces & within;
+    if (quotes != 0) braces &= (quotes & (0 - quotes)) - 1;  // those before the first quote
+    while (braces != 0) {
+      const auto k = static_cast<unsigned>(__builtin_ctzll(braces));
+      braces &= braces - 1;
+      if (((b.opening >> k) & 1u) != 0) {
+        opened = true;
+        ++depth;
+      } else {
+        --depth;
+      }
+      if (opened && depth == 0) return from + k;
+    }
+    at = quotes != 0 ? from + static_cast<unsigned>(__builtin_ctzll(quotes)) : from + 64;
+  }
+  QuoteTracker quotes;
   bool passFirst = false;  // the first byte of the next block is escaped
-  for (std::size_t block = from; block < to; block += 64) {
+  for (std::size_t block = at; block < to; block += 64) {
     std::uint64_t bits = anyByteBitsAt(bytes, text.size(), block, kStops);
     if (to - block < 64) bits &= (std::uint64_t{1} << (to - block)) - 1;
     if (passFirst) bits &= ~std::uint64_t{1};
@@ -194,13 +264,21 @@ inline std::size_t endAfterLiveStop(const LiveText& live, std::size_t stop) {
 
 // braceScanEnd(LiveCursor(live, from)) for a live byte `from`: read as
 // plain bytes up to the next dead stretch where it stops before that.
-inline std::size_t liveBraceScanEnd(const LiveText& live, std::size_t from) {
+[[gnu::noinline]] inline std::size_t liveBraceScanEnd(const LiveText& live, std::size_t from) {
   const auto next = live.firstAfter(from);
   if (next != live.dead.begin() && from < LiveText::before(next)->second) {
     return braceScanEnd(LiveCursor(live, from));  // `from` is dead after all
   }
   const std::size_t gap = next != live.dead.end() ? next->first : live.size();
-  const std::size_t stop = braceScanStop(live.text, from, gap);
+  // A cut starts at its declaration's keyword and blank, where the scan
+  // cannot stop: it reads from the name on, in one step fewer.
+  constexpr std::string_view kKeyword = prefixOf(Kind::functions);
+  const std::size_t scanFrom =
+      gap - from >= kKeyword.size() &&
+              std::memcmp(live.text.data() + from, kKeyword.data(), kKeyword.size()) == 0
+          ? from + kKeyword.size()
+          : from;
+  const std::size_t stop = braceScanStop(live.text, scanFrom, gap);
   if (stop < gap) return endAfterLiveStop(live, stop, next);
   return braceScanEnd(LiveCursor(live, from));
 }

@@ -90,6 +90,13 @@ TEST(FunctionRemovalEnd, BraceScanStopsBeforeABound) {
       {escapedAt63, escapedAt63.size(), escapedAt63.size() - 1},
       {longBody, longBody.size(), longBody.size() - 1},
       {longBody, 100, 100},
+      {"{ { } \"}\" }", 11, 10},                       // a quote after the first braces
+      {"{" + std::string(70, ' ') + "}", 72, 71},      // past the first 64 bytes
+      {"{ {" + std::string(62, ' ') + "} }", 68, 67},  // nested across them
+      {"'{' { }", 7, 6},                               // a quote first
+      {"} { }", 5, 2},                                 // back to zero at an opening brace
+      {"{ \\ }", 5, 4},                                // a backslash outside quotes
+      {"{\"" + std::string(63, '}') + "\"}", 67, 66},  // a quote open past the first 64
   };
   for (const Row& r : rows) EXPECT_EQ(braceScanStop(r.text, 0, r.to), r.stop) << r.text;
 }
@@ -145,8 +152,11 @@ TEST(ScansOverLiveText, AgreeWithTheScansOverItsLiveBytes) {
     const std::size_t size = 1 + rng() % 400;
     std::string text;
     while (text.size() < size) {
-      if (rng() % 3 == 0) {
+      const std::uint64_t pick = rng() % 7;
+      if (pick < 2) {
         text.append(rng() % 40, 'a');
+      } else if (pick == 2) {
+        text += "function f";  // where a cut starts, and the scan may skip to the name
       } else {
         text += alphabet[rng() % alphabet.size()];
       }
@@ -162,8 +172,14 @@ TEST(ScansOverLiveText, AgreeWithTheScansOverItsLiveBytes) {
       if (positions.empty()) break;
       const std::string bytes = live.liveBytes();
       const auto inText = [&](std::size_t at) { return at < positions.size() ? positions[at] : text.size(); };
+      // Queries from random live bytes, and from those where a keyword starts.
+      std::vector<std::size_t> keywords;
+      for (std::size_t k = 0; k + 9 <= bytes.size(); ++k) {
+        if (bytes.compare(k, 9, "function ") == 0) keywords.push_back(k);
+      }
       for (int q = 0; q < 10; ++q) {
-        const std::size_t from = rng() % positions.size();
+        const std::size_t from =
+            q % 2 == 1 && !keywords.empty() ? keywords[rng() % keywords.size()] : rng() % positions.size();
         ASSERT_EQ(braceScanEnd(LiveCursor(live, positions[from])),
                   inText(braceScanEnd(ViewCursor{bytes, from})))
             << "from " << from << " in " << bytes;
