@@ -180,69 +180,10 @@ std::pair<std::size_t, bool> windowEnd(const LiveText& live, std::size_t e, std:
   }
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> nearWindow(const LiveText& live, std::size_t s,
-                                                              std::size_t e, std::size_t longestName) {
-  const std::size_t limit = longWordBound(longestName);
-  const std::size_t size = live.size();
-  const auto next = live.firstFrom(s);  // the first dead stretch from `s` on
-  const std::size_t gap = next != live.dead.end() ? next->first : size;
-  if (gap <= e || e >= size) return std::nullopt;
-  const std::size_t floor = next != live.dead.begin() ? LiveText::before(next)->second : 0;
-  if (floor > s) return std::nullopt;  // `s` is dead
-  const std::string_view text = live.text;
-  std::size_t from = 0;
-  {
-    std::size_t run = 0;
-    std::size_t right = s;
-    bool rightIsBlank = false;
-    for (std::size_t p = s;;) {
-      if (p == floor) return std::nullopt;
-      const auto b = static_cast<unsigned char>(text[--p]);
-      if (b == kBlank) {
-        if (rightIsBlank) {
-          from = right;
-          break;
-        }
-        rightIsBlank = true;
-        run = 0;
-      } else {
-        if (b >= 0x80) return std::nullopt;
-        if (!isNameByte(b)) {
-          from = p + 1;
-          break;
-        }
-        if (++run > limit) return std::nullopt;
-        rightIsBlank = false;
-      }
-      right = p;
-    }
-  }
-  std::size_t run = 0;
-  bool leftIsBlank = false;
-  for (std::size_t p = e;; ++p) {
-    if (p == gap) return std::nullopt;  // a dead stretch, and `gap` < size
-    const auto b = static_cast<unsigned char>(text[p]);
-    if (b == kBlank) {
-      if (leftIsBlank) return std::make_pair(from, p);
-      leftIsBlank = true;
-      run = 0;
-      continue;
-    }
-    if (b >= 0x80) return std::nullopt;
-    if (!isNameByte(b)) return std::make_pair(from, p);
-    if (++run > limit) return std::nullopt;
-    leftIsBlank = false;
-  }
-}
-
 void SeamWindow::around(const LiveText& live, std::size_t s, std::size_t e, std::size_t longestName) {
+  from = windowStart(live, s, longestName);
   bool shortened = false;
-  if (const auto near = nearWindow(live, s, e, longestName)) {
-    std::tie(from, to) = *near;
-  } else {
-    from = windowStart(live, s, longestName);
-    std::tie(to, shortened) = windowEnd(live, e, longestName, true);
-  }
+  std::tie(to, shortened) = windowEnd(live, e, longestName, true);
   for (;;) {
     stretches.clear();
     live.forEachLive(from, to,

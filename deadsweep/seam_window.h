@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,14 +59,6 @@ using Stretches = std::vector<std::pair<std::size_t, std::size_t>>;  // [begin, 
 std::size_t windowStart(const LiveText& live, std::size_t s, std::size_t longestName);
 std::pair<std::size_t, bool> windowEnd(const LiveText& live, std::size_t e, std::size_t longestName,
                                        bool shortcut);
-
-// The same two bounds for a cut whose window lies in the live run that holds
-// the cut, all ASCII and with no word longer than the bound: most cuts of a
-// file of short lines, whose ends are a few bytes from the cut. They are
-// found by the same rules over those bytes alone, with no look at the dead
-// stretches. Nothing where the window is not of that kind.
-std::optional<std::pair<std::size_t, std::size_t>> nearWindow(const LiveText& live, std::size_t s,
-                                                              std::size_t e, std::size_t longestName);
 
 // The window of one cut, with room kept from one cut to the next: a pass
 // makes thousands of cuts of a few hundred bytes each.

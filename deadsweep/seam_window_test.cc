@@ -153,46 +153,6 @@ TEST(SeamWindow, EndAgreesWithAWalkOverTheLiveBytes) {
   }
 }
 
-// Where the bounds a cut's live run gives are taken, they are those that
-// the walks over the dead stretches find; texts of short lines, words and
-// blanks, cut here and there, take them often.
-TEST(SeamWindow, NearBoundsAreTheWalksBounds) {
-  static const std::string kPieces[] = {"var ", "function ", "x",   "y1",  " ",
-                                        "  ",   "(){}",      "=1;", ";\n", "\xc3\xa9"};
-  std::mt19937_64 rng(41);
-  int taken = 0;
-  for (int round = 0; round < 3000; ++round) {
-    std::string text;
-    for (int i = 0, n = 4 + static_cast<int>(rng() % 40); i < n; ++i)
-      text += kPieces[rng() % std::size(kPieces)];
-    std::vector<std::size_t> ascii;
-    for (std::size_t p = 0; p < text.size(); ++p) {
-      if (static_cast<unsigned char>(text[p]) < 0x80) ascii.push_back(p);
-    }
-    LiveText live(text);
-    for (int cuts = 0; cuts < 6; ++cuts) {
-      const std::size_t a = ascii[rng() % ascii.size()];
-      const std::size_t b = ascii[rng() % ascii.size()];
-      if (a != b && rng() % 2 == 0) live.cut(std::min(a, b), std::max(a, b) + 1);
-      for (int q = 0; q < 8; ++q) {
-        const std::size_t s = ascii[rng() % ascii.size()];
-        const std::size_t e = ascii[rng() % ascii.size()] + 1;
-        if (e <= s) continue;
-        const std::size_t longest = std::size_t{1} + rng() % 3 * 3;
-        const auto near = nearWindow(live, s, e, longest);
-        if (!near) continue;
-        ++taken;
-        const auto [to, shortened] = windowEnd(live, e, longest, true);
-        ASSERT_EQ(*near, std::make_pair(windowStart(live, s, longest), to))
-            << "text [" << text << "] live [" << live.liveBytes() << "] cut [" << s << ", " << e
-            << ") longest " << longest;
-        ASSERT_FALSE(shortened);
-      }
-    }
-  }
-  EXPECT_GT(taken, 5000);
-}
-
 TEST(SeamWindow, AgreesWithAFullRecountOnRandomCuts) {
   RandomJavaScript gen(99);
   std::mt19937_64 rng(17);
