@@ -259,6 +259,8 @@ struct NameTable {
     return static_cast<std::size_t>((Wide{hash << 24} * slots.size()) >> 64);
   }
   std::size_t next(std::size_t i) const { return i + 1 == slots.size() ? 0 : i + 1; }
+  std::size_t before(std::size_t i) const { return i == 0 ? slots.size() - 1 : i - 1; }
+  static bool isDead(const Slot& slot) { return slot.key == kDead.key && slot.head == kDead.head; }
 
   static std::uint64_t tagOf(std::uint64_t hash, std::size_t length) {
     return ((hash >> 40) << 8) | (length < 255 ? length : 255);
@@ -329,12 +331,22 @@ struct NameTable {
   void rename(std::uint32_t id, std::string_view s, const Hashed& hs) {
     std::size_t i = home(hashOf(name(id)).hash);
     while (static_cast<std::uint32_t>(slots[i].key - 1) != id) i = next(i);
-    slots[i] = kDead;
-    ++dead;
+    if (slots[next(i)].key == 0) {
+      // The last of its run: no look-up walks past it, nor past the dead
+      // slots right before it, which go with it.
+      slots[i] = {0, 0};
+      for (std::size_t j = before(i); isDead(slots[j]); j = before(j)) {
+        slots[j] = {0, 0};
+        --dead;
+      }
+    } else {
+      slots[i] = kDead;
+      ++dead;
+    }
     noteShape(s);
     names.replace(id, s);
     if (fits(names.size() + 1)) {
-      place(s, hs, id);
+      placeOverDead(s, hs, id);
     } else {
       // Remade, with every name where it now belongs, at the size that
       // holds its names at two in three slots: grown by half at each remake,
@@ -384,7 +396,14 @@ struct NameTable {
  private:
   // Moves the names held to a table of `count` slots.
   void regrow(std::size_t count) {
-    slots = ZeroedSlots<Slot>(count);
+    // Remade at its own size (its dead slots too many: a file of seams,
+    // each renaming a name), it is cleared where it stands: fresh pages
+    // beside it held it twice at the run's peak, and cost a clearing each.
+    if (count == slots.size() && slots.data != nullptr) {
+      std::memset(static_cast<void*>(slots.data), 0, count * sizeof(Slot));
+    } else {
+      slots = ZeroedSlots<Slot>(count);
+    }
     dead = 0;
     inBatches(
         static_cast<std::uint32_t>(names.size()), [&](std::uint32_t k) { return name(k); },
@@ -407,6 +426,15 @@ struct NameTable {
   void place(std::string_view s, const Hashed& hs, std::uint32_t id) {
     std::size_t i = home(hs.hash);
     while (slots[i].key != 0) i = next(i);
+    slots[i] = slotOf(s, hs, id);
+  }
+  // The same, in the first slot of its run that is empty or dead, for a
+  // name that no slot holds: a file of seams renames a name at every cut,
+  // and each dead slot taken back puts off the table's next remake.
+  void placeOverDead(std::string_view s, const Hashed& hs, std::uint32_t id) {
+    std::size_t i = home(hs.hash);
+    while (slots[i].key != 0 && !isDead(slots[i])) i = next(i);
+    if (slots[i].key != 0) --dead;
     slots[i] = slotOf(s, hs, id);
   }
 };

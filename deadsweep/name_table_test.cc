@@ -52,8 +52,9 @@ TEST(NameTable, AgreesWithAMapOnNamesAroundTheSlotsEightBytes) {
 }
 
 // Ids given to new names (rename) leave dead slots that every look-up must
-// walk past, and that go when the table is remade, with names added between:
-// every name held is found with its id and bytes, and none that was renamed.
+// walk past, that a rename may take back or empty, and that go when the
+// table is remade, with names added between: every name held is found with
+// its id and bytes, and none that was renamed.
 TEST(NameTable, RenamedIdsAgreeWithAMap) {
   std::mt19937 rng(7);
   NameTable table;
@@ -84,6 +85,17 @@ TEST(NameTable, RenamedIdsAgreeWithAMap) {
       model[name] = id;
     }
     if (round % 997 != 0) continue;
+    // Dead slots taken back, or emptied at the end of their run, leave the
+    // count of dead slots that decides the next remake as it stands.
+    std::size_t dead = 0;
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < table.slots.size(); ++i) {
+      const NameTable::Slot& slot = table.slots[i];
+      dead += slot.key == NameTable::kDead.key && slot.head == NameTable::kDead.head ? 1 : 0;
+      live += slot.key != 0 && slot.head != 0 ? 1 : 0;
+    }
+    ASSERT_EQ(dead, table.dead);
+    ASSERT_EQ(live, model.size());
     for (const auto& [held, id] : model) {
       ASSERT_EQ(table.find(held), id) << held;
       ASSERT_EQ(table.name(id), held);

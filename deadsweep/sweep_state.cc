@@ -11,10 +11,13 @@ namespace {
 // forEachKnownToken over the words that meet at a seam, mostly one or two
 // short ones: byte by byte where they are few and ASCII, with no scan of
 // whole blocks and no batch. The stretch's ends are where no token goes on.
+// Each token looked at that way, found or not, is listed in `looked`.
 template <class F>
-void forEachKnownSeamToken(const NameTable& ids, std::string_view bytes, F&& f) {
+void forEachKnownSeamToken(const NameTable& ids, std::string_view bytes, std::vector<SeamToken>& looked,
+                           F&& f) {
   constexpr std::size_t kFew = 64;
   const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  looked.clear();
   if (bytes.size() > kFew || !std::all_of(bytes.begin(), bytes.end(), ascii)) {
     forEachKnownToken(ids, bytes, f);
     return;
@@ -28,10 +31,10 @@ void forEachKnownSeamToken(const NameTable& ids, std::string_view bytes, F&& f) 
     std::size_t end = at + 1;
     while (end < bytes.size() && nameByte(end)) ++end;
     const std::string_view token = bytes.substr(at, end - at);
-    if (ids.mayHold(token)) {
-      const std::uint32_t id = ids.find(token, NameTable::hashOf(token));
-      if (id != NameTable::kMissing) f(at, id);
-    }
+    const std::uint32_t id =
+        ids.mayHold(token) ? ids.find(token, NameTable::hashOf(token)) : NameTable::kMissing;
+    looked.push_back({at, end, id});
+    if (id != NameTable::kMissing) f(at, id);
     at = end;
   }
 }
@@ -182,12 +185,13 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   const Piece& after = window.after;
   if (tokenPlaces.kept()) {
     const std::string_view seamBytes = after.bytes.substr(seam.begin, seam.end - seam.begin);
-    forEachKnownSeamToken(names.ids, seamBytes, [&](std::size_t begin, std::uint32_t id) {
+    forEachKnownSeamToken(names.ids, seamBytes, seamTokens, [&](std::size_t begin, std::uint32_t id) {
       names.add(id, Counted::tokens, 1);
       touched.push_back(id);
       if (!late.waitsToBeCounted(id)) tokenPlaces.insert(after.positionOf(seam.begin + begin), id);
     });
   } else {
+    seamTokens.clear();
     names.countTokens(after.bytes, 1, &touched);
   }
   if (words.made()) {
@@ -209,7 +213,16 @@ void SweepState::cut(std::size_t s, std::size_t e) {
         const std::string_view name = after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin);
         NameTable::Hashed& hashed = seamHashes[index(kind)][k];
         if (hashed.head == 0) hashed = NameTable::hashOf(name);
-        if (names.ids.mayHold(name)) id = names.ids.find(name, hashed);
+        // A name that is a whole seam token was looked up just now, with the
+        // table as it still is.
+        const auto token = std::find_if(seamTokens.begin(), seamTokens.end(), [&](const SeamToken& t) {
+          return seam.begin + t.begin == c.nameBegin && seam.begin + t.end == c.nameEnd;
+        });
+        if (token != seamTokens.end()) {
+          id = token->id;
+        } else if (names.ids.mayHold(name)) {
+          id = names.ids.find(name, hashed);
+        }
         // A name the table does not hold is entered once what goes is
         // forgotten, in the room of a name that goes with it, if one does.
         if (id == NameTable::kMissing) newNames.push_back({coming.size(), name, hashed});

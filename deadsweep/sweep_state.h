@@ -29,6 +29,14 @@ namespace sweep {
 
 struct PagesAhead;
 
+// A token of a seam's words, at [begin, end) of them, and the id the table
+// gave it (or none).
+struct SeamToken {
+  std::size_t begin;
+  std::size_t end;
+  std::uint32_t id;
+};
+
 struct SweepState {
   LiveText& live;  // outlives the sweep, whose tables go before the result is gathered
 
@@ -109,6 +117,7 @@ struct SweepState {
   };
   std::vector<NewName> newNames;
   std::vector<NameTable::Hashed> seamHashes[2];  // of the window's candidates that meet the seam
+  std::vector<SeamToken> seamTokens;             // looked up at this cut's seam
   std::vector<std::uint32_t> freed;
   std::vector<bool> reported;  // by id: the walks cut at it, and its report line keeps its id
   bool nothingLeftOf(std::uint32_t id) const;
