@@ -10,6 +10,7 @@
 // halves of the text are counted at once. What entering var candidates
 // touches (their blocks, the probes' memo) no function candidate touches.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -307,6 +308,28 @@ void takeBlocks(CandidateIndex::Blocks& into, CandidateIndex::Blocks& taken, std
   into.takeFrom(taken, CandidateIndex::Blocks::blockOf(from));
 }
 
+// Where the stretches that the two threads count in turn end, in order,
+// the last at the text's end: each near a multiple of kCountStretch, at a
+// byte no token spans, so that the tokens of the stretches are those of the
+// text. A stretch is never less than half that long (in a long word there
+// is no such byte near), so two stretches apart never share a block of the
+// token store: only a stretch and the one after it do.
+constexpr std::size_t kCountStretch = std::size_t{64} << 10;
+static_assert(kCountStretch / 2 > 2 * (std::size_t{1} << TokenStore::kBlockBits));
+
+std::vector<std::size_t> countStretchEnds(std::string_view text) {
+  std::vector<std::size_t> ends;
+  std::size_t last = 0;
+  for (std::size_t near = kCountStretch; near < text.size(); near += kCountStretch) {
+    const std::size_t end = tokenBoundaryNear(text, near, kCountStretch / 4);
+    if (end == std::string_view::npos || end < last + kCountStretch / 2 || end >= text.size()) continue;
+    ends.push_back(end);
+    last = end;
+  }
+  ends.push_back(text.size());
+  return ends;
+}
+
 }  // namespace
 
 SweepState::SweepState(LiveText& text) : SweepState(text, expectedNames(text.text)) {}
@@ -341,29 +364,37 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
     const HeapsGrowInLargeSteps whileTwoThreadsCount;
     enterInParts(expected, nullptr);
     keepTokenPlacesIfTheyFit();
-    // A split where no token spans, near the middle; in one long word, none.
-    std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
-    if (half == std::string_view::npos) half = text.size();
-    // The second thread's counts are cleared by that thread, which makes
-    // their pages as it goes. They are as wide as the names' counts: a
-    // text's half holds fewer tokens than the text has bytes, and 64-bit
-    // counts of a file of seams' names were a sixteenth of its peak.
-    TokenStore::Appender firstPlaces(tokenPlaces);
-    TokenStore::Appender secondPlaces(tokenPlaces, true);
+    // Both threads take stretches of the text in turn until none is left,
+    // rather than a half each: on a machine that runs other work, or where
+    // the names' tables sit in the other processor's cache, one thread
+    // counted its half half as fast again as the other, which the first then
+    // waited for. Each stretch ends where no token spans; its places go in
+    // through an appender of its own, which holds back its first block (the
+    // one the stretch before may fill too) until all are done.
+    const std::vector<std::size_t> ends = countStretchEnds(text);
+    std::vector<TokenStore::Appender> places;
+    places.reserve(ends.size());
+    for (std::size_t k = 0; k < ends.size(); ++k) places.emplace_back(tokenPlaces, k > 0);
+    std::atomic<std::size_t> next{0};
+    const auto countStretches = [&](auto* aside) {
+      for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < ends.size();) {
+        const std::size_t from = k == 0 ? 0 : ends[k - 1];
+        countAndPlace(text.substr(from, ends[k] - from), from, aside, places[k]);
+        places[k].finish();
+      }
+    };
     const auto countHalves = [&](auto* none) {
       using Count = std::remove_pointer_t<decltype(none)>;
       std::vector<Count> second;
-      bothAtOnce(
-          [&] {
-            countAndPlace(text.substr(0, half), 0, none, firstPlaces);
-            firstPlaces.finish();
-          },
-          [&] {
-            second.assign(names.size(), 0);
-            countAndPlace(text.substr(half), half, second.data(), secondPlaces);
-            secondPlaces.finish();
-          });
-      secondPlaces.putHeldBack();
+      bothAtOnce([&] { countStretches(none); },
+                 [&] {
+                   // The second thread's counts are cleared by that thread,
+                   // which makes their pages as it goes. They are as wide as
+                   // the names' counts: a text holds fewer tokens than bytes.
+                   second.assign(names.size(), 0);
+                   countStretches(second.data());
+                 });
+      for (TokenStore::Appender& held : places) held.putHeldBack();
       for (std::uint32_t id = 0; id < names.size(); ++id) {
         names.add(id, Counted::tokens, static_cast<long long>(second[id]));
       }
