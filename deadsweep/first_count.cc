@@ -310,10 +310,11 @@ void takeBlocks(CandidateIndex::Blocks& into, CandidateIndex::Blocks& taken, std
 
 // Where the stretches that the two threads count in turn end, in order,
 // the last at the text's end: each near a multiple of kCountStretch, at a
-// byte no token spans, so that the tokens of the stretches are those of the
-// text. A stretch is never less than half that long (in a long word there
-// is no such byte near), so two stretches apart never share a block of the
-// token store: only a stretch and the one after it do.
+// byte no token spans at or after it, so that the tokens of the stretches
+// are those of the text. A stretch is never less than half that long (in a
+// long word there is no such byte near, and the stretch goes on to the next
+// one), so two stretches apart never share a block of the token store: only
+// a stretch and the one after it do.
 constexpr std::size_t kCountStretch = std::size_t{64} << 10;
 static_assert(kCountStretch / 2 > 2 * (std::size_t{1} << TokenStore::kBlockBits));
 
@@ -321,7 +322,7 @@ std::vector<std::size_t> countStretchEnds(std::string_view text) {
   std::vector<std::size_t> ends;
   std::size_t last = 0;
   for (std::size_t near = kCountStretch; near < text.size(); near += kCountStretch) {
-    const std::size_t end = tokenBoundaryNear(text, near, kCountStretch / 4);
+    const std::size_t end = tokenBoundaryFrom(text, near, near + kCountStretch / 2);
     if (end == std::string_view::npos || end < last + kCountStretch / 2 || end >= text.size()) continue;
     ends.push_back(end);
     last = end;
