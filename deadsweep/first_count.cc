@@ -309,23 +309,30 @@ void takeBlocks(CandidateIndex::Blocks& into, CandidateIndex::Blocks& taken, std
 }
 
 // Where the stretches that the two threads count in turn end, in order,
-// the last at the text's end: each near a multiple of kCountStretch, at a
-// byte no token spans at or after it, so that the tokens of the stretches
-// are those of the text. A stretch is never less than half that long (in a
-// long word there is no such byte near, and the stretch goes on to the next
-// one), so two stretches apart never share a block of the token store: only
-// a stretch and the one after it do.
+// the last at the text's end: each at the first start of a block of the
+// token store, from a multiple of kCountStretch on, that no token spans (an
+// ASCII byte that is no name byte stands right before or at it), so that the
+// tokens of the stretches are those of the text and no block holds tokens
+// of two stretches: each thread places its stretches' tokens in blocks no
+// other thread fills. Where no start within half a stretch will do (a long
+// word), the stretch goes on to the next.
 constexpr std::size_t kCountStretch = std::size_t{64} << 10;
-static_assert(kCountStretch / 2 > 2 * (std::size_t{1} << TokenStore::kBlockBits));
+constexpr std::size_t kPlacesBlock = std::size_t{1} << TokenStore::kBlockBits;
+static_assert(kCountStretch % kPlacesBlock == 0);
 
 std::vector<std::size_t> countStretchEnds(std::string_view text) {
+  const auto bounds = [&](std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    return b < 0x80 && !isNameByte(b);
+  };
   std::vector<std::size_t> ends;
-  std::size_t last = 0;
   for (std::size_t near = kCountStretch; near < text.size(); near += kCountStretch) {
-    const std::size_t end = tokenBoundaryFrom(text, near, near + kCountStretch / 2);
-    if (end == std::string_view::npos || end < last + kCountStretch / 2 || end >= text.size()) continue;
-    ends.push_back(end);
-    last = end;
+    for (std::size_t at = near; at < near + kCountStretch / 2 && at < text.size(); at += kPlacesBlock) {
+      if (bounds(at - 1) || bounds(at)) {
+        ends.push_back(at);
+        break;
+      }
+    }
   }
   ends.push_back(text.size());
   return ends;
@@ -369,19 +376,16 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
     // rather than a half each: on a machine that runs other work, or where
     // the names' tables sit in the other processor's cache, one thread
     // counted its half half as fast again as the other, which the first then
-    // waited for. Each stretch ends where no token spans; its places go in
-    // through an appender of its own, which holds back its first block (the
-    // one the stretch before may fill too) until all are done.
+    // waited for. No block of the token store holds tokens of two
+    // stretches, so each thread places its tokens through one appender.
     const std::vector<std::size_t> ends = countStretchEnds(text);
-    std::vector<TokenStore::Appender> places;
-    places.reserve(ends.size());
-    for (std::size_t k = 0; k < ends.size(); ++k) places.emplace_back(tokenPlaces, k > 0);
     std::atomic<std::size_t> next{0};
     const auto countStretches = [&](auto* aside) {
+      TokenStore::Appender places(tokenPlaces);
       for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < ends.size();) {
         const std::size_t from = k == 0 ? 0 : ends[k - 1];
-        countAndPlace(text.substr(from, ends[k] - from), from, aside, places[k]);
-        places[k].finish();
+        countAndPlace(text.substr(from, ends[k] - from), from, aside, places);
+        places.finish();
       }
     };
     const auto countHalves = [&](auto* none) {
@@ -395,7 +399,6 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
                    second.assign(names.size(), 0);
                    countStretches(second.data());
                  });
-      for (TokenStore::Appender& held : places) held.putHeldBack();
       for (std::uint32_t id = 0; id < names.size(); ++id) {
         names.add(id, Counted::tokens, static_cast<long long>(second[id]));
       }

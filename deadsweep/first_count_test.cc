@@ -142,8 +142,8 @@ TEST(FirstCount, SplitCountsCutAsWhole) {
 // kilobytes long (where a stretch of the count cannot end near where it
 // would, and moves or joins the next), against the count split on one
 // thread with nothing taken. The two threads count stretches in turn, each
-// placing its tokens through an appender of its own; a block of token
-// places shared by two stretches and filled out of order shows here.
+// placing its tokens in blocks of its own: a stretch that ends where a token
+// spans, or a block that two of them fill, shows here.
 TEST(FirstCount, TwoThreadsCountAsOne) {
   RandomJavaScript gen(79);
   enum class Shape { varsOnly, bothKinds, longWords };

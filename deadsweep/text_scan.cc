@@ -90,17 +90,4 @@ std::size_t tokenBoundaryNear(std::string_view text, std::size_t near, std::size
   return std::string_view::npos;
 }
 
-std::size_t tokenBoundaryFrom(std::string_view text, std::size_t from, std::size_t to) {
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-  to = std::min(to, text.size());
-  for (std::size_t at = from; at < to; at += 64) {
-    const ByteMasks m = byteMasksAt(bytes, text.size(), at);
-    std::uint64_t bounds = ~(m.name | m.high);
-    // The zero bytes read past the text's end, or past `to`, are not looked for.
-    if (to - at < 64) bounds &= (std::uint64_t{1} << (to - at)) - 1;
-    if (bounds != 0) return at + static_cast<std::size_t>(__builtin_ctzll(bounds));
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace sweep

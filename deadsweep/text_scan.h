@@ -104,11 +104,6 @@ void findBothCandidates(std::string_view text, std::vector<Candidate>* found, st
 // either side of it.
 std::size_t tokenBoundaryNear(std::string_view text, std::size_t near, std::size_t reach);
 
-// The first position in [from, to) that no token spans (an ASCII byte that
-// is no name byte stands there), or npos: 64 bytes looked at a step, so that
-// a text of long words, where there is none near, costs little to search.
-std::size_t tokenBoundaryFrom(std::string_view text, std::size_t from, std::size_t to);
-
 namespace detail {
 
 // The tokens of `text` from `from`, which no run of word characters spans

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -72,30 +71,6 @@ TEST(TextScan, TokensOfTheTwoSidesOfABoundaryAreTheTokensOfTheText) {
     for (const auto& [b, e] : tokensOf(std::string_view(text).substr(at)))
       joined.emplace_back(b + at, e + at);
     ASSERT_EQ(joined, tokensOf(text)) << text << " split at " << at;
-  }
-}
-
-// The search 64 bytes a step finds the first byte that no token spans as a
-// byte-by-byte look does: among long words and multi-byte characters, with
-// zero bytes in the text, from anywhere and up to anywhere, past its end too.
-TEST(TextScan, FirstTokenBoundaryAsByteByByte) {
-  std::mt19937_64 rng(7);
-  const std::vector<std::string> pieces = {std::string(70, 'a'), "b_9", "\xC3\xA9", std::string(1, '\0'), " ",
-                                           "\xE4\xB8\xAD",       ";",   "Z"};
-  const auto plain = [](std::string_view text, std::size_t from, std::size_t to) {
-    for (std::size_t at = from; at < std::min(to, text.size()); ++at) {
-      const auto b = static_cast<unsigned char>(text[at]);
-      if (b < 0x80 && !isNameByte(b)) return at;
-    }
-    return std::string_view::npos;
-  };
-  for (int round = 0; round < 5000; ++round) {
-    std::string text;
-    for (std::size_t k = rng() % 12; k > 0; --k) text += pieces[rng() % (round % 2 == 0 ? 3 : pieces.size())];
-    const std::size_t from = rng() % (text.size() + 2);
-    const std::size_t to = from + rng() % 200;
-    ASSERT_EQ(tokenBoundaryFrom(text, from, to), plain(text, from, to))
-        << "round " << round << " from " << from << " to " << to;
   }
 }
 
