@@ -62,7 +62,7 @@ void forEachCandidate(std::string_view text, std::string_view prefix, F&& f) {
     std::size_t n = 0;
     for (; n < kBuffer && p + k - 1 + 64 <= size; p += 64) {
       std::uint64_t hits = 0;
-      for (unsigned lane = 0; lane < 4; ++lane) {
+      for (std::size_t lane = 0; lane < 4; ++lane) {
         hits |= std::uint64_t{threeByteMatches16(bytes, p + 16 * lane, first, k - 2, last, k - 1, blank)}
                 << (16 * lane);
       }
