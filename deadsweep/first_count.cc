@@ -10,6 +10,7 @@
 // halves of the text are counted at once. What entering var candidates
 // touches (their blocks, the probes' memo) no function candidate touches.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -307,6 +308,36 @@ void takeBlocks(CandidateIndex::Blocks& into, CandidateIndex::Blocks& taken, std
   into.takeFrom(taken, CandidateIndex::Blocks::blockOf(from));
 }
 
+// Where the stretches that the two threads count in turn end, in order,
+// the last at the text's end: each at the first start of a block of the
+// token store, from a multiple of kCountStretch on, that no token spans (an
+// ASCII byte that is no name byte stands right before or at it), so that the
+// tokens of the stretches are those of the text and no block holds tokens
+// of two stretches: each thread places its stretches' tokens in blocks no
+// other thread fills. Where no start within half a stretch will do (a long
+// word), the stretch goes on to the next.
+constexpr std::size_t kCountStretch = std::size_t{64} << 10;
+constexpr std::size_t kPlacesBlock = std::size_t{1} << TokenStore::kBlockBits;
+static_assert(kCountStretch % kPlacesBlock == 0);
+
+std::vector<std::size_t> countStretchEnds(std::string_view text) {
+  const auto bounds = [&](std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    return b < 0x80 && !isNameByte(b);
+  };
+  std::vector<std::size_t> ends;
+  for (std::size_t near = kCountStretch; near < text.size(); near += kCountStretch) {
+    for (std::size_t at = near; at < near + kCountStretch / 2 && at < text.size(); at += kPlacesBlock) {
+      if (bounds(at - 1) || bounds(at)) {
+        ends.push_back(at);
+        break;
+      }
+    }
+  }
+  ends.push_back(text.size());
+  return ends;
+}
+
 }  // namespace
 
 SweepState::SweepState(LiveText& text) : SweepState(text, expectedNames(text.text)) {}
@@ -341,29 +372,33 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
     const HeapsGrowInLargeSteps whileTwoThreadsCount;
     enterInParts(expected, nullptr);
     keepTokenPlacesIfTheyFit();
-    // A split where no token spans, near the middle; in one long word, none.
-    std::size_t half = tokenBoundaryNear(text, text.size() / 2, std::size_t{1} << 16);
-    if (half == std::string_view::npos) half = text.size();
-    // The second thread's counts are cleared by that thread, which makes
-    // their pages as it goes. They are as wide as the names' counts: a
-    // text's half holds fewer tokens than the text has bytes, and 64-bit
-    // counts of a file of seams' names were a sixteenth of its peak.
-    TokenStore::Appender firstPlaces(tokenPlaces);
-    TokenStore::Appender secondPlaces(tokenPlaces, true);
+    // Both threads take stretches of the text in turn until none is left,
+    // rather than a half each: on a machine that runs other work, or where
+    // the names' tables sit in the other processor's cache, one thread
+    // counted its half half as fast again as the other, which the first then
+    // waited for. No block of the token store holds tokens of two
+    // stretches, so each thread places its tokens through one appender.
+    const std::vector<std::size_t> ends = countStretchEnds(text);
+    std::atomic<std::size_t> next{0};
+    const auto countStretches = [&](auto* aside) {
+      TokenStore::Appender places(tokenPlaces);
+      for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < ends.size();) {
+        const std::size_t from = k == 0 ? 0 : ends[k - 1];
+        countAndPlace(text.substr(from, ends[k] - from), from, aside, places);
+        places.finish();
+      }
+    };
     const auto countHalves = [&](auto* none) {
       using Count = std::remove_pointer_t<decltype(none)>;
       std::vector<Count> second;
-      bothAtOnce(
-          [&] {
-            countAndPlace(text.substr(0, half), 0, none, firstPlaces);
-            firstPlaces.finish();
-          },
-          [&] {
-            second.assign(names.size(), 0);
-            countAndPlace(text.substr(half), half, second.data(), secondPlaces);
-            secondPlaces.finish();
-          });
-      secondPlaces.putHeldBack();
+      bothAtOnce([&] { countStretches(none); },
+                 [&] {
+                   // The second thread's counts are cleared by that thread,
+                   // which makes their pages as it goes. They are as wide as
+                   // the names' counts: a text holds fewer tokens than bytes.
+                   second.assign(names.size(), 0);
+                   countStretches(second.data());
+                 });
       for (std::uint32_t id = 0; id < names.size(); ++id) {
         names.add(id, Counted::tokens, static_cast<long long>(second[id]));
       }

@@ -138,20 +138,32 @@ TEST(FirstCount, SplitCountsCutAsWhole) {
 
 // A text past the size where the count takes two threads, of var
 // statements only (the first thread, with no functions, takes the back
-// half of the vars) and of both kinds, against the count split on one
-// thread with nothing taken.
+// half of the vars), of both kinds, and of both kinds between words tens of
+// kilobytes long (where a stretch of the count cannot end near where it
+// would, and moves or joins the next), against the count split on one
+// thread with nothing taken. The two threads count stretches in turn, each
+// placing its tokens in blocks of its own: a stretch that ends where a token
+// spans, or a block that two of them fill, shows here.
 TEST(FirstCount, TwoThreadsCountAsOne) {
   RandomJavaScript gen(79);
-  for (const bool functionsToo : {false, true}) {
+  enum class Shape { varsOnly, bothKinds, longWords };
+  for (const Shape shape : {Shape::varsOnly, Shape::bothKinds, Shape::longWords}) {
     std::string text;
     while (text.size() < std::size_t{700} * 1024) {
-      text += functionsToo ? varRichText(gen) : "var a=1;var b = f(a);\nvar " + gen.name() + "='x;y';";
+      if (shape == Shape::varsOnly) {
+        text += "var a=1;var b = f(a);\nvar " + gen.name() + "='x;y';";
+        continue;
+      }
+      text += varRichText(gen);
+      if (shape == Shape::longWords && gen.pick(8) == 0) {
+        text += ' ' + std::string(1 + gen.pick(40000), "ab_9"[gen.pick(4)]) + ' ';
+      }
     }
     LiveText oneText(text);
     LiveText twoText(text);
     SweepState one(oneText, SweepState::Splits{.stretch = kNone, .takenFrom = kNone});
     SweepState two(twoText);
-    EXPECT_EQ(differences(one, two), "") << (functionsToo ? "both kinds" : "vars only");
+    EXPECT_EQ(differences(one, two), "") << "shape " << static_cast<int>(shape);
   }
 }
 

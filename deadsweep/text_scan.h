@@ -52,12 +52,22 @@ void forEachCandidate(std::string_view text, std::string_view prefix, F&& f) {
   const auto last = static_cast<unsigned char>(prefix[k - 2]);
   const auto blank = static_cast<unsigned char>(prefix[k - 1]);
   // Places are gathered in a small buffer first: the search loop then makes
-  // no call, which lets its vector constants stay in registers.
+  // no call, which lets its vector constants stay in registers. It looks at
+  // 64 places a step, four sixteens whose hits are joined into one word,
+  // where a step of sixteen spent as much on the loop as on the look.
   constexpr std::size_t kBuffer = 64;
-  std::size_t found[kBuffer + 16];
+  std::size_t found[kBuffer + 64];
   std::size_t p = 0;
   while (p + k - 1 + 16 <= size) {
     std::size_t n = 0;
+    for (; n < kBuffer && p + k - 1 + 64 <= size; p += 64) {
+      std::uint64_t hits = 0;
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        hits |= std::uint64_t{threeByteMatches16(bytes, p + 16 * lane, first, k - 2, last, k - 1, blank)}
+                << (16 * lane);
+      }
+      for (; hits != 0; hits &= hits - 1) found[n++] = p + static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
     for (; n < kBuffer && p + k - 1 + 16 <= size; p += 16) {
       for (std::uint32_t hits = threeByteMatches16(bytes, p, first, k - 2, last, k - 1, blank); hits != 0;
            hits &= hits - 1) {
