@@ -13,6 +13,7 @@
 // cuts are marked on the input, which is written out once at the end.
 #include "deadsweep/passes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -230,12 +231,23 @@ struct Walks {
         lines.add(next->id, kind, CutReport::Line::multipleDefinitions);
       }
       const std::size_t s = next->start;
+      std::size_t e = cutEnd(s, next->first);
+      // The var pass may cut the same name again and again, right after
+      // each cut: those cuts are made as one.
+      std::size_t times = 1;
+      if (kind == Kind::vars) {
+        e = sweep.quietRunEnd(next->id, s, e, heap.empty() ? SIZE_MAX : heap.top().first, times);
+      }
       sweep.markReported(next->id);
-      sweep.cut(s, cutEnd(s, next->first));
-      ++cuts;
+      if (times == 1) {
+        sweep.cut(s, e);
+      } else {
+        sweep.cutRun(next->id, s, e);
+      }
+      cuts += times;
       requeueTouched();
       cutSome = true;
-      lines.add(next->id, kind, CutReport::Line::garbage);
+      for (std::size_t k = 0; k < times; ++k) lines.add(next->id, kind, CutReport::Line::garbage);
     }
     return cutSome;
   }

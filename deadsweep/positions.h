@@ -88,6 +88,20 @@ struct Positions {
         popSmallest();
       }
     }
+    // Drops the positions of the run before `to`, none of which is held
+    // any more: a run of cuts took all of them at once.
+    void dropRunBefore(std::size_t to) {
+      std::size_t end = head;
+      if (highOf(to) > high) {
+        end = run.size();
+      } else if (highOf(to) == high) {
+        end = static_cast<std::size_t>(std::lower_bound(run.begin() + static_cast<std::ptrdiff_t>(head),
+                                                        run.end(), static_cast<std::uint32_t>(to)) -
+                                       run.begin());
+      }
+      head = std::max(head, end);
+      if (head >= 1024 && 2 * head >= run.size()) dropRead();
+    }
     // What was read is dropped once it is half the run, aside: the step
     // itself is in the cut's own code.
     void popRunFront() {
@@ -182,6 +196,18 @@ struct Positions {
     }
     --m->count;
     m->popIfSmallest(x);
+  }
+  // Takes out `n` positions that stood, where none is held before `to` any
+  // more: those of many in order are dropped at once, the rest when they
+  // come to the front.
+  void eraseAllBefore(std::size_t n, std::size_t to) {
+    Many* const m = many();
+    if (m == nullptr) {
+      for (std::size_t k = 0; k < n; ++k) erase();
+      return;
+    }
+    m->count -= n;
+    m->dropRunBefore(to);
   }
   // Takes every position of `later`, each of which lies after every one held
   // here, and leaves it none; all of them stand (a stretch of the first

@@ -107,6 +107,20 @@ void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
   spans.set(block, max);
 }
 
+bool VarProbes::anyBeforeReaches(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars) {
+  if (windowStart == 0 || !spans.anyReaches(s + 1)) return false;
+  reaching.clear();
+  spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
+  for (const std::size_t block : reaching) {
+    for (const CandidateIndex::Blocks::Stored& e : vars.blocks[block]) {
+      const std::size_t position = CandidateIndex::Blocks::positionOf(block, e);
+      if (position >= windowStart) break;
+      if (e.state.probe() != Probe::none && decidedAt(position, e.state) >= s) return true;
+    }
+  }
+  return false;
+}
+
 void VarProbes::reprobeReaching(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars,
                                 NameIndex& names, std::vector<std::uint32_t>& touched) {
   refreshBlocks(vars);

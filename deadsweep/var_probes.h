@@ -131,12 +131,23 @@ struct VarProbes {
   // counted, or went: the spans of its block take it in.
   void entered(std::size_t position, const CandidateState& c);
   void dropped(std::size_t position, const CandidateState& c);
+  // Every probed candidate in [from, to) went: its blocks are looked at again.
+  void droppedAllIn(std::size_t from, std::size_t to) {
+    for (std::size_t block = blockOf(from); from < to && block <= blockOf(to - 1); ++block) {
+      if (dirtyBlocks.empty() || dirtyBlocks.back() != block) dirtyBlocks.push_back(block);
+    }
+  }
   // Inline, as every cut asks, and in a text with few var probes mostly
   // finds nothing to do.
   void refreshBlocks(CandidateIndex::Blocks& vars) {
     if (!dirtyBlocks.empty()) refreshDirtyBlocks(vars);
   }
   void refreshBlock(CandidateIndex::Blocks& vars, std::size_t block);
+
+  // Whether the probe of a var token before `windowStart` decides at or
+  // after `s`: a cut at `s` would run it again. The spans rule out most
+  // blocks; those they leave are looked into.
+  bool anyBeforeReaches(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars);
 
   // Runs again the probes of var tokens before `windowStart` whose path
   // reached the seam at `s`: only they can see different bytes now. Their
