@@ -209,6 +209,20 @@ struct Walks {
     return liveBraceScanEnd(sweep.live, s);
   }
 
+  // The var pass may cut the same name again and again, each statement
+  // right after the one it cut: where the walks' cuts of `id` from its
+  // cut [s, e) on form such a run, they are made as one, with a report line
+  // each. Says whether they were.
+  bool cutRun(std::uint32_t id, std::size_t s, std::size_t e) {
+    std::size_t times = 1;
+    const std::size_t end = sweep.quietRunEnd(id, s, e, heap.empty() ? SIZE_MAX : heap.top().first, times);
+    if (times == 1) return false;
+    sweep.cutRun(id, s, end);
+    cuts += times;
+    for (std::size_t k = 0; k < times; ++k) lines.add(id, Kind::vars, CutReport::Line::garbage);
+    return true;
+  }
+
   // One pass of `kind`: walk after walk until a walk finds nothing to cut.
   // Returns whether it cut anything.
   bool runPass(Kind kind) {
@@ -231,23 +245,15 @@ struct Walks {
         lines.add(next->id, kind, CutReport::Line::multipleDefinitions);
       }
       const std::size_t s = next->start;
-      std::size_t e = cutEnd(s, next->first);
-      // The var pass may cut the same name again and again, right after
-      // each cut: those cuts are made as one.
-      std::size_t times = 1;
-      if (kind == Kind::vars) {
-        e = sweep.quietRunEnd(next->id, s, e, heap.empty() ? SIZE_MAX : heap.top().first, times);
-      }
+      const std::size_t e = cutEnd(s, next->first);
       sweep.markReported(next->id);
-      if (times == 1) {
+      if (kind != Kind::vars || !cutRun(next->id, s, e)) {
         sweep.cut(s, e);
-      } else {
-        sweep.cutRun(next->id, s, e);
+        ++cuts;
+        lines.add(next->id, kind, CutReport::Line::garbage);
       }
-      cuts += times;
       requeueTouched();
       cutSome = true;
-      for (std::size_t k = 0; k < times; ++k) lines.add(next->id, kind, CutReport::Line::garbage);
     }
     return cutSome;
   }

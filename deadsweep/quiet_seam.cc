@@ -74,7 +74,11 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   const std::size_t liveEnd = pieceTo;
   // The byte at the end of a cut to the end of the text does not matter.
   if (e < live.size() && !quietByte(live.text[liveEnd - 1])) return false;
-  const std::size_t before = liveBefore(live, s, next);  // one past the last live byte before the cut
+  std::size_t before = s;  // one past the last live byte before the cut
+  if (next != live.dead.begin()) {
+    const auto previous = std::prev(next);
+    if (previous->second == s) before = previous->first;  // stretches are never adjacent
+  }
   if (before > 0 && !quietByte(live.text[before - 1])) return false;
 
   // A name comes once in a row in `touched` however many of its tokens and
@@ -130,6 +134,14 @@ std::size_t SweepState::quietRunEnd(std::uint32_t id, std::size_t s, std::size_t
                                     std::size_t& times) {
   times = 1;
   if (!tokenPlaces.kept() || late.words.made()) return e;
+  // Most cuts of the var pass start no run: the bytes at the cut's end are
+  // not the same keyword and name as at its start. (Where either stretch
+  // holds dead bytes, no run is looked for.)
+  const std::size_t head = prefixOf(Kind::vars).size() + names.nameLength(id);
+  if (e + head >= live.size() || live.text.compare(e, head, live.text, s, head) != 0 ||
+      isNameByte(static_cast<unsigned char>(live.text[e + head]))) {
+    return e;
+  }
   CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
   std::size_t count = 0;   // statements of the run
   std::size_t runEnd = e;  // where the last of them ends
