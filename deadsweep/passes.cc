@@ -13,8 +13,10 @@
 // cuts are marked on the input, which is written out once at the end.
 #include "deadsweep/passes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -214,6 +216,22 @@ struct Walks {
   // cut [s, e) on form such a run, they are made as one, with a report line
   // each. Says whether they were.
   bool cutRun(std::uint32_t id, std::size_t s, std::size_t e) {
+    // Most cuts of the var pass start no run: the bytes at the cut's end do
+    // not begin as those at its start, with the keyword and name (their
+    // first and last eight bytes, each read as one word; where the stretch
+    // from either holds dead bytes, no run is looked for).
+    const std::string_view text = sweep.live.text;
+    const std::size_t head = prefixOf(Kind::vars).size() + sweep.names.nameLength(id);
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    if (e + std::max(head, kWord) > text.size()) return false;
+    const auto word = [&](std::size_t at) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, text.data() + at, kWord);
+      return w;
+    };
+    const std::uint64_t kept = head >= kWord ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
+    if (((word(s) ^ word(e)) & kept) != 0) return false;
+    if (head > kWord && word(s + head - kWord) != word(e + head - kWord)) return false;
     std::size_t times = 1;
     const std::size_t end = sweep.quietRunEnd(id, s, e, heap.empty() ? SIZE_MAX : heap.top().first, times);
     if (times == 1) return false;

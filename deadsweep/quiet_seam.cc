@@ -134,14 +134,6 @@ std::size_t SweepState::quietRunEnd(std::uint32_t id, std::size_t s, std::size_t
                                     std::size_t& times) {
   times = 1;
   if (!tokenPlaces.kept() || late.words.made()) return e;
-  // Most cuts of the var pass start no run: the bytes at the cut's end are
-  // not the same keyword and name as at its start. (Where either stretch
-  // holds dead bytes, no run is looked for.)
-  const std::size_t head = prefixOf(Kind::vars).size() + names.nameLength(id);
-  if (e + head >= live.size() || live.text.compare(e, head, live.text, s, head) != 0 ||
-      isNameByte(static_cast<unsigned char>(live.text[e + head]))) {
-    return e;
-  }
   CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
   std::size_t count = 0;   // statements of the run
   std::size_t runEnd = e;  // where the last of them ends

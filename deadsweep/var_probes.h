@@ -49,7 +49,10 @@ struct ProbeSpans {
   // search goes up from `lastBlock`, looking into a subtree to its left only
   // where one of them reaches.
   bool anyReaches(std::size_t at) const { return maxDecided[1] >= at; }
-  void blocksReaching(std::size_t at, std::size_t lastBlock, std::vector<std::size_t>& out) const {
+  // Inlined where the seam's re-runs ask, at nearly every cut of a text of
+  // vars; the quiet run's rare question takes it too.
+  [[gnu::always_inline]] void blocksReaching(std::size_t at, std::size_t lastBlock,
+                                             std::vector<std::size_t>& out) const {
     if (!anyReaches(at)) return;
     const std::size_t first = out.size();
     std::size_t i = leaves + lastBlock;
