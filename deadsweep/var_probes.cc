@@ -8,34 +8,8 @@
 #include "deadsweep/scans.h"
 
 namespace sweep {
-namespace {
 
-// The bytes at which a probe outside quotes stops or opens a quote.
-constexpr std::array<bool, 256> kStopsOrQuotes = [] {
-  std::array<bool, 256> table{};
-  for (const unsigned char b : kProbeStops) table[b] = true;
-  return table;
-}();
-
-}  // namespace
-
-std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
-  // While no cut is made (the first count probes every declaring token),
-  // most probes decide a few bytes on, before any quote: those bytes are
-  // read straight from the text. The walk goes on from a quote, or from
-  // where that read ends: no quote opened before.
-  // The keyword and its blank hold no byte the probe stops at. (Where a cut
-  // joined them, dead bytes stand between: the walk then starts no further
-  // on in the live bytes.)
-  std::size_t start = std::min(live.size(), from + prefixOf(Kind::vars).size());
-  if (live.dead.empty()) {
-    const std::size_t end = std::min(live.size(), from + kQuickBytes);
-    while (start < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[start])]) ++start;
-    if (start < end) {
-      const Probe p = probeDecidedBy(static_cast<unsigned char>(live.text[start]));
-      if (p != Probe::none) return {p, start};
-    }
-  }
+std::pair<Probe, std::size_t> VarProbes::walkOn(std::size_t start) {
   visited.clear();
   QuoteTracker quotes;
   Probe result = Probe::noEffect;

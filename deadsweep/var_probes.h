@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -87,7 +88,25 @@ struct VarProbes {
   // says one, a line feed fails, all outside quotes; the end says none.
   // Gives the result and the byte that decided it (the text's size at its
   // end).
-  std::pair<Probe, std::size_t> walk(std::size_t from);
+  std::pair<Probe, std::size_t> walk(std::size_t from) {
+    // While no cut is made (the first count probes every declaring token),
+    // most probes decide a few bytes on, before any quote: those bytes are
+    // read straight from the text, here, where the first count's call
+    // costs no more than they. The walk goes on from a quote, or from where
+    // that read ends: no quote opened before. The keyword and its blank
+    // hold no byte the probe stops at. (Where a cut joined them, dead bytes
+    // stand between: the walk then starts no further on in the live bytes.)
+    std::size_t start = std::min(live.size(), from + prefixOf(Kind::vars).size());
+    if (live.dead.empty()) {
+      const std::size_t end = std::min(live.size(), from + kQuickBytes);
+      while (start < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[start])]) ++start;
+      if (start < end) {
+        const Probe p = probeDecidedBy(static_cast<unsigned char>(live.text[start]));
+        if (p != Probe::none) return {p, start};
+      }
+    }
+    return walkOn(start);
+  }
 
   // Probes a candidate `c` at `position` that is a declaring var token, and
   // counts its result for its name in `names`.
@@ -172,6 +191,14 @@ struct VarProbes {
     std::size_t decidedAt;
   };
   std::unordered_map<std::size_t, Memo> memo;
+  // The bytes at which a probe outside quotes stops or opens a quote.
+  static constexpr std::array<bool, 256> kStopsOrQuotes = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char b : kProbeStops) table[b] = true;
+    return table;
+  }();
+  // The walk from `start` on, which no quote before it holds open.
+  std::pair<Probe, std::size_t> walkOn(std::size_t start);
   static constexpr std::size_t kQuickBytes = 64;  // read straight from the text before the walk
   static constexpr std::size_t kMemoFrom = 512;
   static constexpr std::size_t kMemoEvery = 64;  // bytes between the quotes kept of one path
