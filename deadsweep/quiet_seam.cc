@@ -140,6 +140,15 @@ std::size_t SweepState::quietRunEnd(std::uint32_t id, std::size_t s, std::size_t
   // The statements from `s` on whose var candidates are all of `id`, each
   // cut from one that cutByItsProbe, the next one's standing where the cut
   // before it ends and before `until`, none ending past `limit`.
+  // Up to the first dead stretch after `s`, a statement's cut ends right
+  // after its probe's stop, or after the line feed there.
+  const auto nextDead = live.firstAfter(s);
+  const std::size_t gap = nextDead != live.dead.end() ? nextDead->first : live.size();
+  const auto cutEndOf = [&](std::size_t from, const CandidateState& c) {
+    const std::size_t stop = probes.decidedAt(from, c);
+    if (stop + 2 >= gap) return endAfterLiveStop(live, stop);
+    return stop + 1 + (static_cast<unsigned char>(live.text[stop + 1]) == kLineFeed ? 1 : 0);
+  };
   const auto statements = [&](std::size_t limit) {
     count = 0;
     std::size_t from = s;  // the statement looked at
@@ -159,7 +168,7 @@ std::size_t SweepState::quietRunEnd(std::uint32_t id, std::size_t s, std::size_t
       runEnd = to;
       if (c.position != to || c.position >= until || !cutByItsProbe(c.state, id)) return 0;
       from = c.position;
-      to = endAfterLiveStop(live, probes.decidedAt(from, c.state));
+      to = cutEndOf(from, c.state);
       open = true;
       return to + 1;
     });
