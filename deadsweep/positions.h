@@ -45,10 +45,19 @@ struct Positions {
     // step is the one made in place.
     void insert(std::size_t x) {
       if (head != run.size() && highOf(x) == high && run.back() <= static_cast<std::uint32_t>(x)) {
+        if (run.size() == run.capacity()) grow();
         run.push_back(static_cast<std::uint32_t>(x));
         return;
       }
       insertOutOfStep(x);
+    }
+    // A run of a name declared millions of times (a repeated statement)
+    // grows eightfold once it is large: doubling, it was copied about twice
+    // over, each time into fresh pages the system must clear, and its
+    // dropped copies unmapped. Room not yet written is address space only.
+    [[gnu::noinline]] void grow() {
+      constexpr std::size_t kLarge = std::size_t{32} << 10;  // entries: 128 KiB, mapped on its own
+      run.reserve(run.size() < kLarge ? 2 * run.size() + 4 : 8 * run.size());
     }
     // Before the last position held, into an empty run, or past 4 GiB.
     [[gnu::noinline]] void insertOutOfStep(std::size_t x) {
