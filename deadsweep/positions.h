@@ -54,9 +54,11 @@ struct Positions {
     // A run of a name declared millions of times (a repeated statement)
     // grows eightfold once it is large: doubling, it was copied about twice
     // over, each time into fresh pages the system must clear, and its
-    // dropped copies unmapped. Room not yet written is address space only.
+    // dropped copies unmapped. Room not yet written is address space only;
+    // below 1 MiB the runs of a loop variable's declarations would take
+    // huge pages of room they never fill.
     [[gnu::noinline]] void grow() {
-      constexpr std::size_t kLarge = std::size_t{32} << 10;  // entries: 128 KiB, mapped on its own
+      constexpr std::size_t kLarge = std::size_t{256} << 10;  // entries: 1 MiB
       run.reserve(run.size() < kLarge ? 2 * run.size() + 4 : 8 * run.size());
     }
     // Before the last position held, into an empty run, or past 4 GiB.
