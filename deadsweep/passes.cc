@@ -13,7 +13,10 @@
 // cuts are marked on the input, which is written out once at the end.
 #include "deadsweep/passes.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -208,6 +211,36 @@ struct Walks {
     return liveBraceScanEnd(sweep.live, s);
   }
 
+  // The var pass may cut the same name again and again, each statement
+  // right after the one it cut: where the walks' cuts of `id` from its
+  // cut [s, e) on form such a run, they are made as one, with a report line
+  // each. Says whether they were.
+  bool cutRun(std::uint32_t id, std::size_t s, std::size_t e) {
+    // Most cuts of the var pass start no run: the bytes at the cut's end do
+    // not begin as those at its start, with the keyword and name (their
+    // first and last eight bytes, each read as one word; where the stretch
+    // from either holds dead bytes, no run is looked for).
+    const std::string_view text = sweep.live.text;
+    const std::size_t head = prefixOf(Kind::vars).size() + sweep.names.nameLength(id);
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    if (e + std::max(head, kWord) > text.size()) return false;
+    const auto word = [&](std::size_t at) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, text.data() + at, kWord);
+      return w;
+    };
+    const std::uint64_t kept = head >= kWord ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
+    if (((word(s) ^ word(e)) & kept) != 0) return false;
+    if (head > kWord && word(s + head - kWord) != word(e + head - kWord)) return false;
+    std::size_t times = 1;
+    const std::size_t end = sweep.quietRunEnd(id, s, e, heap.empty() ? SIZE_MAX : heap.top().first, times);
+    if (times == 1) return false;
+    sweep.cutRun(id, s, end);
+    cuts += times;
+    for (std::size_t k = 0; k < times; ++k) lines.add(id, Kind::vars, CutReport::Line::garbage);
+    return true;
+  }
+
   // One pass of `kind`: walk after walk until a walk finds nothing to cut.
   // Returns whether it cut anything.
   bool runPass(Kind kind) {
@@ -230,12 +263,15 @@ struct Walks {
         lines.add(next->id, kind, CutReport::Line::multipleDefinitions);
       }
       const std::size_t s = next->start;
+      const std::size_t e = cutEnd(s, next->first);
       sweep.markReported(next->id);
-      sweep.cut(s, cutEnd(s, next->first));
-      ++cuts;
+      if (kind != Kind::vars || !cutRun(next->id, s, e)) {
+        sweep.cut(s, e);
+        ++cuts;
+        lines.add(next->id, kind, CutReport::Line::garbage);
+      }
       requeueTouched();
       cutSome = true;
-      lines.add(next->id, kind, CutReport::Line::garbage);
     }
     return cutSome;
   }

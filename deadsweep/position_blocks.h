@@ -108,6 +108,32 @@ struct PositionBlocks {
       eraseInBlock(b, std::max(from, b << kBlockBits), to, f);
   }
 
+  // Calls f(entry) for the entries from `position` on, in order, looking
+  // at no block that starts at or past `wantedBefore`; f gives the new such
+  // bound (0 ends the walk). Entries are read in place, with no search past
+  // the first block.
+  template <class F>
+  void forEachFrom(std::size_t position, std::size_t wantedBefore, F&& f) {
+    const std::size_t firstBlock = blockOf(position);
+    for (std::size_t b = firstBlock; b < blocks.size() && (b << kBlockBits) < wantedBefore; ++b) {
+      Block& block = blocks[b];
+      for (auto it = b == firstBlock ? lowerBound(block, position) : block.begin(); it != block.end(); ++it) {
+        wantedBefore = f(Entry{positionOf(b, *it), it->state});
+        if (wantedBefore == 0) return;
+      }
+    }
+  }
+  // Where the first entry in [from, to) stands, or `to` where there is none.
+  std::size_t firstIn(std::size_t from, std::size_t to) {
+    std::size_t found = to;
+    if (held == 0 || from >= to) return to;
+    forEachFrom(from, to, [&](const Entry& e) {
+      found = std::min(e.position, to);
+      return std::size_t{0};
+    });
+    return found;
+  }
+
   // Moves in the entries of `taken` from block `fromBlock` on, all of which
   // stand after every entry held here (a part of the text counted on its
   // own): blocks whole, and the one where the two meet joined.

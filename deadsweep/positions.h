@@ -45,10 +45,21 @@ struct Positions {
     // step is the one made in place.
     void insert(std::size_t x) {
       if (head != run.size() && highOf(x) == high && run.back() <= static_cast<std::uint32_t>(x)) {
+        if (run.size() == run.capacity()) grow();
         run.push_back(static_cast<std::uint32_t>(x));
         return;
       }
       insertOutOfStep(x);
+    }
+    // A run of a name declared millions of times (a repeated statement)
+    // grows eightfold once it is large: doubling, it was copied about twice
+    // over, each time into fresh pages the system must clear, and its
+    // dropped copies unmapped. Room not yet written is address space only;
+    // below 1 MiB the runs of a loop variable's declarations would take
+    // huge pages of room they never fill.
+    [[gnu::noinline]] void grow() {
+      constexpr std::size_t kLarge = std::size_t{256} << 10;  // entries: 1 MiB
+      run.reserve(run.size() < kLarge ? 2 * run.size() + 4 : 8 * run.size());
     }
     // Before the last position held, into an empty run, or past 4 GiB.
     [[gnu::noinline]] void insertOutOfStep(std::size_t x) {
@@ -87,6 +98,20 @@ struct Positions {
       } else if (smallest() == x) {
         popSmallest();
       }
+    }
+    // Drops the positions of the run before `to`, none of which is held
+    // any more: a run of cuts took all of them at once.
+    void dropRunBefore(std::size_t to) {
+      std::size_t end = head;
+      if (highOf(to) > high) {
+        end = run.size();
+      } else if (highOf(to) == high) {
+        end = static_cast<std::size_t>(std::lower_bound(run.begin() + static_cast<std::ptrdiff_t>(head),
+                                                        run.end(), static_cast<std::uint32_t>(to)) -
+                                       run.begin());
+      }
+      head = std::max(head, end);
+      if (head >= 1024 && 2 * head >= run.size()) dropRead();
     }
     // What was read is dropped once it is half the run, aside: the step
     // itself is in the cut's own code.
@@ -182,6 +207,18 @@ struct Positions {
     }
     --m->count;
     m->popIfSmallest(x);
+  }
+  // Takes out `n` positions that stood, where none is held before `to` any
+  // more: those of many in order are dropped at once, the rest when they
+  // come to the front.
+  void eraseAllBefore(std::size_t n, std::size_t to) {
+    Many* const m = many();
+    if (m == nullptr) {
+      for (std::size_t k = 0; k < n; ++k) erase();
+      return;
+    }
+    m->count -= n;
+    m->dropRunBefore(to);
   }
   // Takes every position of `later`, each of which lies after every one held
   // here, and leaves it none; all of them stand (a stretch of the first

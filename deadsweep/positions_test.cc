@@ -4,11 +4,12 @@
 // too far on to be kept two in a word or past 4 GiB, emptying and
 // refilling, the move that hands a name's positions from one index to
 // another, and thousands of positions entered mostly in order and taken from
-// the front, as a repeated statement's are.
+// the front, one at a time or a run at once, as a repeated statement's are.
 #include "deadsweep/positions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <set>
@@ -23,6 +24,16 @@ void expectSame(Positions& p, const std::set<std::size_t>& standing, const char*
   if (standing.empty()) return;
   EXPECT_EQ(p.all(holds), std::vector<std::size_t>(standing.begin(), standing.end())) << when;
   ASSERT_EQ(p.front(holds), *standing.begin()) << when;
+}
+
+// A run of cuts takes the first `n` positions that stand at once, saying
+// only how many and that none stands before where the next one stands.
+void takeFirst(Positions& p, std::set<std::size_t>& standing, std::size_t n) {
+  auto end = standing.begin();
+  std::advance(end, static_cast<long>(n));
+  const std::size_t to = end == standing.end() ? (standing.empty() ? 1 : *standing.rbegin() + 1) : *end;
+  standing.erase(standing.begin(), end);
+  p.eraseAllBefore(n, to);
 }
 
 TEST(Positions, AgreesWithAPlainSet) {
@@ -41,6 +52,8 @@ TEST(Positions, AgreesWithAPlainSet) {
       if (rng() % 3 != 0) {
         const std::size_t x = base + rng() % range;
         if (standing.insert(x).second) p.insert(x);
+      } else if (rng() % 4 == 0) {
+        takeFirst(p, standing, rng() % (standing.size() + 1));
       } else if (!standing.empty()) {
         // The caller takes out one position that stands and says erase();
         // the set learns which one only through `holds`, or from the
@@ -80,6 +93,8 @@ TEST(Positions, ThousandsMostlyInOrderTakenFromTheFront) {
       } else if (roll == 4) {
         const std::size_t x = rng() % (next + 1);  // out of order, or one that went coming back
         if (standing.insert(x).second) p.insert(x);
+      } else if (roll == 5 && rng() % 8 == 0) {
+        takeFirst(p, standing, std::min<std::size_t>(standing.size(), rng() % 200));
       } else if (!standing.empty()) {
         // Mostly the first goes, as a cut at the first declaration takes it.
         auto gone = standing.begin();

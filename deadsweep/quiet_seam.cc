@@ -7,14 +7,18 @@
 // that walked into it run again. A file of `var a=1;` statements, or of
 // functions one per line, is cut this way at every walk; its seam window
 // would read and count anew, and put back, the statement after the cut.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <limits>
 
 #include "deadsweep/candidate_index.h"
 #include "deadsweep/character_rules.h"
 #include "deadsweep/name_index.h"
 #include "deadsweep/name_table.h"
+#include "deadsweep/scans.h"
 #include "deadsweep/sweep_state.h"
 #include "deadsweep/var_probes.h"
 
@@ -26,6 +30,20 @@ namespace {
 bool quietByte(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b < 0x80 && b != kBlank && !isNameByte(b);
+}
+
+// One past the last live byte before `s`, a live byte, where `next` is the
+// first dead stretch from `s` on: 0 where nothing before it is live.
+std::size_t liveBefore(const LiveText& live, std::size_t s, LiveText::Stretches::const_iterator next) {
+  if (next == live.dead.begin()) return s;
+  const auto previous = std::prev(next);
+  return previous->second == s ? previous->first : s;  // stretches are never adjacent
+}
+
+// A var candidate that a walk cutting `id` cuts from and that ends where
+// its probe met a semicolon (or the end): a declaring token with no effect.
+bool cutByItsProbe(const CandidateState& c, std::uint32_t id) {
+  return c.name == id && c.declaration() && c.token() && c.probe() == Probe::noEffect;
 }
 
 }  // namespace
@@ -101,6 +119,114 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   if (before > 0) probes.reprobeAcross(s, before, candidates.of(Kind::vars), names, touched);
   probes.refreshBlocks(candidates.of(Kind::vars));
   return true;
+}
+
+// A file of one var statement repeated is cut statement by statement, the
+// walk coming back to the same name at every cut: nothing but that name's
+// tokens and candidates goes, so it stays bad, and no other name's verdict
+// or first declaration moves. Where the statements follow one another in
+// the live text, each seam is quiet (a statement ends at its semicolon or
+// the line feed after it, and the byte before the first is quiet), and no
+// probe from before the first reaches it, the cuts leave what the one cut
+// of all of them leaves; the tokens, candidates and report lines of the run
+// are taken in one go.
+std::size_t SweepState::quietRunEnd(std::uint32_t id, std::size_t s, std::size_t e, std::size_t until,
+                                    std::size_t& times) {
+  times = 1;
+  if (!tokenPlaces.kept() || late.words.made()) return e;
+  CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
+  std::size_t count = 0;   // statements of the run
+  std::size_t runEnd = e;  // where the last of them ends
+  // The statements from `s` on whose var candidates are all of `id`, each
+  // cut from one that cutByItsProbe, the next one's standing where the cut
+  // before it ends and before `until`, none ending past `limit`.
+  // Up to the first dead stretch after `s`, a statement's cut ends right
+  // after its probe's stop, or after the line feed there.
+  const auto nextDead = live.firstAfter(s);
+  const std::size_t gap = nextDead != live.dead.end() ? nextDead->first : live.size();
+  const auto cutEndOf = [&](std::size_t from, const CandidateState& c) {
+    const std::size_t stop = probes.decidedAt(from, c);
+    if (stop + 2 >= gap) return endAfterLiveStop(live, stop);
+    return stop + 1 + (static_cast<unsigned char>(live.text[stop + 1]) == kLineFeed ? 1 : 0);
+  };
+  const auto statements = [&](std::size_t limit) {
+    count = 0;
+    std::size_t from = s;  // the statement looked at
+    std::size_t to = e;    // where its cut ends
+    bool open = true;      // it may still be one of the run
+    vars.forEachFrom(s, to + 1, [&](const CandidateIndex::Entry& c) -> std::size_t {
+      if (c.position < to) {
+        if (c.state.name != id || (c.position == from && !cutByItsProbe(c.state, id))) {
+          open = false;
+          return 0;
+        }
+        return to + 1;
+      }
+      open = false;
+      if (to > limit) return 0;
+      ++count;
+      runEnd = to;
+      if (c.position != to || c.position >= until || !cutByItsProbe(c.state, id)) return 0;
+      from = c.position;
+      to = cutEndOf(from, c.state);
+      open = true;
+      return to + 1;
+    });
+    if (open && to <= limit) {
+      ++count;
+      runEnd = to;
+    }
+  };
+  statements(std::numeric_limits<std::size_t>::max());
+  if (count < 2) return e;
+  const std::size_t before = liveBefore(live, s, live.firstFrom(s));
+  if (before > 0 && (!quietByte(live.text[before - 1]) || probes.anyBeforeReaches(s, before, vars))) return e;
+  // No token of another name, nor a function candidate, may go with them.
+  const std::size_t foreign =
+      std::min(tokenPlaces.firstNotOf(s, runEnd, id), candidates.of(Kind::functions).firstIn(s, runEnd));
+  if (foreign < runEnd) {
+    statements(foreign);
+    if (count < 2) return e;
+  }
+  times = count;
+  return runEnd;
+}
+
+void SweepState::cutRun(std::uint32_t id, std::size_t s, std::size_t e) {
+  fprintf(stderr, "RUN %zu %zu\n", s, e);
+  if (!quietSeams) {
+    cut(s, e);
+    return;
+  }
+  // All that goes is of `id`, none of it with a probe that counts: its
+  // counts go down by what the run held, and its positions in order, all
+  // before `e` now, go at once.
+  std::size_t tokens = 0;
+  std::size_t declaring = 0;
+  std::size_t all = 0;
+  std::size_t declarations = 0;
+  CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
+  const auto next = live.firstFrom(s);
+  live.forEachLiveFrom(s, e, next, [&](std::size_t from, std::size_t to) {
+    tokenPlaces.eraseRange(from, to, [&](std::uint32_t) { ++tokens; });
+    vars.eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
+      const CandidateState& c = taken.state;
+      ++all;
+      if (c.declaration()) ++declarations;
+      if (c.token()) ++declaring;
+      VarProbes::addCounts(names, id, c.probe(), -1);
+    });
+    probes.droppedAllIn(from, to);
+  });
+  names.add(id, Counted::tokens, -static_cast<long long>(tokens));
+  names.add(id, Counted::declaringVars, -static_cast<long long>(declaring));
+  NameState& n = names.state(Kind::vars, id);
+  n.candidates.eraseAllBefore(all, e);
+  n.declarations.eraseAllBefore(declarations, e);
+  touched.push_back(id);
+  live.cutFrom(s, e, next);
+  probes.forgetPaths();
+  probes.refreshBlocks(vars);
 }
 
 }  // namespace sweep

@@ -71,6 +71,16 @@ struct SweepState {
   // Makes the cut if no token, candidate or look-back can span its seam, with
   // no look at the seam's bytes, and says whether it did (quiet_seam.cc).
   bool cutAtQuietSeam(std::size_t s, std::size_t e);
+  // The walks of the var pass cut `id`, with no use and no effect, from
+  // its first candidate `s` to `e`; the next other name they may cut at
+  // stands at `until` or later. Gives the end of the run of cuts of `id`
+  // they would make one after another from `s`, which cut as one leave
+  // what they leave, and in `times` how many (quiet_seam.cc).
+  std::size_t quietRunEnd(std::uint32_t id, std::size_t s, std::size_t e, std::size_t until,
+                          std::size_t& times);
+  // Cuts such a run, [s, e), of `id`, taking its tokens and candidates in
+  // one go.
+  void cutRun(std::uint32_t id, std::size_t s, std::size_t e);
   // Starts the walks of a pass of `kind`: the names that wait are counted,
   // and from here on a name first met at a seam waits until a cut declares
   // it as this kind.

@@ -112,6 +112,26 @@ struct TokenStore {
     }
   }
 
+  // Where the first token in [from, to) that is not of `id` starts, or `to`
+  // where every one is.
+  std::size_t firstNotOf(std::size_t from, std::size_t to, std::uint32_t id) const {
+    const std::size_t firstBlock = blockOf(from);
+    for (std::size_t b = firstBlock; b < blocks.size() && (b << kBlockBits) < to; ++b) {
+      const Block& block = blocks[b];
+      auto it = block.begin();
+      if (b == firstBlock) {
+        it = std::lower_bound(it, block.end(), static_cast<std::uint32_t>(from & kBlockMask),
+                              [](Token t, std::uint32_t o) { return offsetOf(t) < o; });
+      }
+      for (; it != block.end(); ++it) {
+        const std::size_t p = (b << kBlockBits) + offsetOf(*it);
+        if (p >= to) return to;
+        if (idOf(*it) != id) return p;
+      }
+    }
+    return to;
+  }
+
   // Enters a token at a position that holds none.
   void insert(std::size_t position, std::uint32_t id) {
     Block& block = blocks[blockOf(position)];

@@ -8,34 +8,8 @@
 #include "deadsweep/scans.h"
 
 namespace sweep {
-namespace {
 
-// The bytes at which a probe outside quotes stops or opens a quote.
-constexpr std::array<bool, 256> kStopsOrQuotes = [] {
-  std::array<bool, 256> table{};
-  for (const unsigned char b : kProbeStops) table[b] = true;
-  return table;
-}();
-
-}  // namespace
-
-std::pair<Probe, std::size_t> VarProbes::walk(std::size_t from) {
-  // While no cut is made (the first count probes every declaring token),
-  // most probes decide a few bytes on, before any quote: those bytes are
-  // read straight from the text. The walk goes on from a quote, or from
-  // where that read ends: no quote opened before.
-  // The keyword and its blank hold no byte the probe stops at. (Where a cut
-  // joined them, dead bytes stand between: the walk then starts no further
-  // on in the live bytes.)
-  std::size_t start = std::min(live.size(), from + prefixOf(Kind::vars).size());
-  if (live.dead.empty()) {
-    const std::size_t end = std::min(live.size(), from + kQuickBytes);
-    while (start < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[start])]) ++start;
-    if (start < end) {
-      const Probe p = probeDecidedBy(static_cast<unsigned char>(live.text[start]));
-      if (p != Probe::none) return {p, start};
-    }
-  }
+std::pair<Probe, std::size_t> VarProbes::walkOn(std::size_t start) {
   visited.clear();
   QuoteTracker quotes;
   Probe result = Probe::noEffect;
@@ -105,6 +79,20 @@ void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
     }
   }
   spans.set(block, max);
+}
+
+bool VarProbes::anyBeforeReaches(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars) {
+  if (windowStart == 0 || !spans.anyReaches(s + 1)) return false;
+  reaching.clear();
+  spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
+  for (const std::size_t block : reaching) {
+    for (const CandidateIndex::Blocks::Stored& e : vars.blocks[block]) {
+      const std::size_t position = CandidateIndex::Blocks::positionOf(block, e);
+      if (position >= windowStart) break;
+      if (e.state.probe() != Probe::none && decidedAt(position, e.state) >= s) return true;
+    }
+  }
+  return false;
 }
 
 void VarProbes::reprobeReaching(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -49,7 +50,10 @@ struct ProbeSpans {
   // search goes up from `lastBlock`, looking into a subtree to its left only
   // where one of them reaches.
   bool anyReaches(std::size_t at) const { return maxDecided[1] >= at; }
-  void blocksReaching(std::size_t at, std::size_t lastBlock, std::vector<std::size_t>& out) const {
+  // Inlined where the seam's re-runs ask, at nearly every cut of a text of
+  // vars; the quiet run's rare question takes it too.
+  [[gnu::always_inline]] void blocksReaching(std::size_t at, std::size_t lastBlock,
+                                             std::vector<std::size_t>& out) const {
     if (!anyReaches(at)) return;
     const std::size_t first = out.size();
     std::size_t i = leaves + lastBlock;
@@ -84,7 +88,25 @@ struct VarProbes {
   // says one, a line feed fails, all outside quotes; the end says none.
   // Gives the result and the byte that decided it (the text's size at its
   // end).
-  std::pair<Probe, std::size_t> walk(std::size_t from);
+  std::pair<Probe, std::size_t> walk(std::size_t from) {
+    // While no cut is made (the first count probes every declaring token),
+    // most probes decide a few bytes on, before any quote: those bytes are
+    // read straight from the text, here, where the first count's call
+    // costs no more than they. The walk goes on from a quote, or from where
+    // that read ends: no quote opened before. The keyword and its blank
+    // hold no byte the probe stops at. (Where a cut joined them, dead bytes
+    // stand between: the walk then starts no further on in the live bytes.)
+    std::size_t start = std::min(live.size(), from + prefixOf(Kind::vars).size());
+    if (live.dead.empty()) {
+      const std::size_t end = std::min(live.size(), from + kQuickBytes);
+      while (start < end && !kStopsOrQuotes[static_cast<unsigned char>(live.text[start])]) ++start;
+      if (start < end) {
+        const Probe p = probeDecidedBy(static_cast<unsigned char>(live.text[start]));
+        if (p != Probe::none) return {p, start};
+      }
+    }
+    return walkOn(start);
+  }
 
   // Probes a candidate `c` at `position` that is a declaring var token, and
   // counts its result for its name in `names`.
@@ -131,12 +153,23 @@ struct VarProbes {
   // counted, or went: the spans of its block take it in.
   void entered(std::size_t position, const CandidateState& c);
   void dropped(std::size_t position, const CandidateState& c);
+  // Every probed candidate in [from, to) went: its blocks are looked at again.
+  void droppedAllIn(std::size_t from, std::size_t to) {
+    for (std::size_t block = blockOf(from); from < to && block <= blockOf(to - 1); ++block) {
+      if (dirtyBlocks.empty() || dirtyBlocks.back() != block) dirtyBlocks.push_back(block);
+    }
+  }
   // Inline, as every cut asks, and in a text with few var probes mostly
   // finds nothing to do.
   void refreshBlocks(CandidateIndex::Blocks& vars) {
     if (!dirtyBlocks.empty()) refreshDirtyBlocks(vars);
   }
   void refreshBlock(CandidateIndex::Blocks& vars, std::size_t block);
+
+  // Whether the probe of a var token before `windowStart` decides at or
+  // after `s`: a cut at `s` would run it again. The spans rule out most
+  // blocks; those they leave are looked into.
+  bool anyBeforeReaches(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars);
 
   // Runs again the probes of var tokens before `windowStart` whose path
   // reached the seam at `s`: only they can see different bytes now. Their
@@ -158,6 +191,14 @@ struct VarProbes {
     std::size_t decidedAt;
   };
   std::unordered_map<std::size_t, Memo> memo;
+  // The bytes at which a probe outside quotes stops or opens a quote.
+  static constexpr std::array<bool, 256> kStopsOrQuotes = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char b : kProbeStops) table[b] = true;
+    return table;
+  }();
+  // The walk from `start` on, which no quote before it holds open.
+  std::pair<Probe, std::size_t> walkOn(std::size_t start);
   static constexpr std::size_t kQuickBytes = 64;  // read straight from the text before the walk
   static constexpr std::size_t kMemoFrom = 512;
   static constexpr std::size_t kMemoEvery = 64;  // bytes between the quotes kept of one path

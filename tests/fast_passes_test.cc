@@ -4,6 +4,7 @@
 // and on every short text over a small alphabet of pieces.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,6 +195,47 @@ TEST(FastPasses, AgreeWithTheReferenceWhereFunctionCutsFormLongFunctionNames) {
     const Outcome model = reference::outcomeOf(reference::sweepText, input);
     ASSERT_TRUE(fast == model) << "input [" << input << "]\n  fast " << show(fast) << "\n  model "
                                << show(model);
+  }
+}
+
+TEST(FastPasses, AgreeWithTheReferenceOnRunsOfOneRepeatedStatement) {
+  // The var pass cuts a run of one name's statements, one right after
+  // another, as one cut: long runs across blocks of the text, broken by
+  // what must end them or keep them from forming (another name inside a
+  // statement, a function candidate, a use, a probe from before that
+  // reaches in, whose name is declared only after the run, a blank or a
+  // name byte before the run, a quote, a
+  // parenthesis, a line feed where the probe fails, a statement of another
+  // name between two of one name).
+  const std::string breaks[] = {"var a=b;", "function a(){}", "function b(){}", "a;", "var c=", "var c='",
+                                "var c=1,", "x", " ", "'", "\"", "var a=f();", "var b=1;", "var a=1\n",
+                                "var a='x;y';", ";", "\n", "var a=1;\r\n", "var a", "var a=1;\n",
+                                "var b=(1);", "\xc3\xa9",
+                                // A probe of c not at a declaration of c, which the run's cut runs again.
+                                "var xvar c=", "var c=2;", "(", "xvar;"};
+  // c is declared after the run, and its probe from before the run meets
+  // the parenthesis after it once the run is cut: c then stays.
+  const std::string fixed[] = {"var xvar c=var a=1;var a=1;var a=1;(var c=2;xvar;",
+                               "var xvar c=var a=1;var a=1;(var c=2;xvar;"};
+  for (const std::string& input : fixed) {
+    const std::string diff = disagreement(input);
+    EXPECT_TRUE(diff.empty()) << "input [" << input << "]\n  " << diff;
+  }
+  std::mt19937_64 rng(61);
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const int pieces = 1 + static_cast<int>(rng() % 5);
+    for (int p = 0; p < pieces; ++p) {
+      // Some runs cross a block of 1 KiB of the text.
+      const std::size_t lengths[] = {1, 2, 3, 20, 140};
+      const std::size_t n = lengths[rng() % 5];
+      const std::string statement = rng() % 3 == 0 ? "var a=1;\n" : rng() % 2 == 0 ? "var a=1;" : "var b=2;";
+      for (std::size_t k = 0; k < n; ++k) input += statement;
+      const std::size_t inside = rng() % 3;
+      for (std::size_t k = 0; k < inside; ++k) input += breaks[rng() % std::size(breaks)];
+    }
+    const std::string diff = disagreement(input);
+    ASSERT_TRUE(diff.empty()) << "round " << round << " input [" << input << "]\n  " << diff;
   }
 }
 
