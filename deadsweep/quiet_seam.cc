@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <limits>
 
@@ -193,7 +192,6 @@ std::size_t SweepState::quietRunEnd(std::uint32_t id, std::size_t s, std::size_t
 }
 
 void SweepState::cutRun(std::uint32_t id, std::size_t s, std::size_t e) {
-  fprintf(stderr, "RUN %zu %zu\n", s, e);
   if (!quietSeams) {
     cut(s, e);
     return;

@@ -71,6 +71,46 @@ TEST(ProgramsAgainstModels, DeadsweepOnRandomTexts) {
   }
 }
 
+// Texts made of one statement repeated, with a few others between the
+// repeats: the program cuts such runs by paths of its own (a run of one
+// name's var statements in one go, seams that form new names), which random
+// texts seldom take.
+TEST(ProgramsAgainstModels, DeadsweepOnRepeatedStatements) {
+  static const char* const kRepeated[] = {
+      "var a=1;",
+      "var a = 'x;y';\n",
+      "var a=1;\r\n",
+      "var a = 1, b = 2;",
+      "var a=f();",
+      "xvar a=1;",
+      "function f(){}\n",
+      "var x@function f@(){}y@ = 1;\n",
+      "var a=1\n",
+      "var a=1;var b=2;",
+      "function d@(){}var a=1;",
+  };
+  static const char* const kBetween[] = {"", "", "", "b;", "a;", "var b=1;", "\n", "(", "'", "var a"};
+  TempDir dir;
+  std::mt19937_64 rng(1222);
+  int failures = 0;
+  for (int round = 0; round < 120 && failures < 5; ++round) {
+    const std::string statement = kRepeated[rng() % std::size(kRepeated)];
+    std::string input = kBetween[rng() % std::size(kBetween)];
+    for (std::size_t i = 0, n = 2 + rng() % 40; i < n; ++i) {
+      std::string s = statement;
+      for (std::size_t at = s.find('@'); at != std::string::npos; at = s.find('@'))
+        s.replace(at, 1, std::to_string(i % 7));
+      input += s;
+      if (rng() % 8 == 0) input += kBetween[rng() % std::size(kBetween)];
+    }
+    const std::string diff = deadsweepDisagreement(dir, input);
+    if (!diff.empty()) {
+      ++failures;
+      ADD_FAILURE() << "round " << round << " input [" << input.substr(0, 2000) << "]\n  " << diff;
+    }
+  }
+}
+
 // Random symbol dumps: addresses, mangled names that share prefixes, bare
 // "_", "D" and "$", and non-ASCII bytes next to names.
 std::string randomSymbolDump(std::mt19937_64& rng) {
