@@ -227,6 +227,14 @@ constexpr std::uint64_t kLowMask = (std::uint64_t{1} << kOffsetBits) - 1;
 // The 48 bits of a hash that a slot keeps; the slot index is taken from them.
 inline std::uint64_t keptBits(std::uint64_t hash) { return hash >> 16; }
 
+// A slot keeps the low 24 of the kept bits, its key's entry the top 24. The
+// top bits place a key (placeOf): in a table of millions of slots the keys
+// in a look-up's run share nearly all of them with the symbol looked up, so
+// a slot that kept them would send most look-ups of a new symbol on to a
+// key's entry, a miss of the cache, for nothing.
+inline std::uint64_t slotBits(std::uint64_t kept) { return (kept & 0xFFFFFF) << kOffsetBits; }
+inline std::uint64_t keyBits(std::uint64_t kept) { return (kept >> 24) << kOffsetBits; }
+
 // Enough for the symbols of the first sixteenth of a generated dump, after
 // which the table is sized once for the whole text (see shorten).
 std::size_t firstSlotCount(std::size_t textSize) { return std::max<std::size_t>(1024, textSize / 2048); }
@@ -532,7 +540,7 @@ void SymbolTable::moveInto(ZeroedMemory grown, std::size_t n) {
   for (std::size_t k = 0; k < slotCount; ++k) {
     const Slot slot = slots[k];
     if (slot == 0) continue;
-    const std::uint64_t kept = ((slot >> kOffsetBits) << 24) | (keys[(slot & kLowMask) - 1] >> kOffsetBits);
+    const std::uint64_t kept = ((keys[(slot & kLowMask) - 1] >> kOffsetBits) << 24) | (slot >> kOffsetBits);
     std::size_t j = placeOf(kept, n);
     while (moved[j] != 0) j = j + 1 == n ? 0 : j + 1;
     moved[j] = slot;
@@ -547,7 +555,7 @@ std::uint64_t SymbolTable::likelyNumber(std::uint64_t hash) const {
   // The slots' bits only: the key's entry, which holds the rest, is what
   // this is for fetching.
   const std::uint64_t kept = keptBits(hash);
-  const std::uint64_t tag = (kept >> 24) << kOffsetBits;
+  const std::uint64_t tag = slotBits(kept);
   for (std::size_t i = placeOf(kept, slotCount); slots[i] != 0; i = next(i)) {
     if ((slots[i] & ~kLowMask) == tag) return slots[i] & kLowMask;
   }
@@ -560,8 +568,8 @@ const char* SymbolTable::keyOf(std::uint64_t number) const {
 
 std::uint64_t SymbolTable::numberOf(std::size_t start, std::size_t end, std::uint64_t hash) {
   const std::uint64_t kept = keptBits(hash);
-  const std::uint64_t tag = (kept >> 24) << kOffsetBits;
-  const std::uint64_t keyTag = (kept & 0xFFFFFF) << kOffsetBits;
+  const std::uint64_t tag = slotBits(kept);
+  const std::uint64_t keyTag = keyBits(kept);
   const std::size_t length = end - start;
   for (std::size_t i = placeOf(kept, slotCount);; i = next(i)) {
     Slot& slot = slots[i];

@@ -33,19 +33,19 @@ inline bool isIdentifierChar(unsigned char b) { return detail::kIdentifierTable.
 
 // Symbol to its number: an open-addressing hash table whose keys are symbols
 // of the one text being shortened, held as their offsets in it. A slot is
-// eight bytes: 24 bits of the key's hash and its number, so that a look-up
-// of a new symbol (nearly every one, on a dump of distinct symbols) walks
-// one cache line. The keys are held by number, in the order they were
-// entered: each its offset and the other 24 of the 48 hash bits the table
-// keeps, so that a look-up goes from a slot whose bits match to the key's
-// bytes, and the table grows without hashing a key again. The keys come
+// eight bytes: 24 bits of the key's hash (not those that place it) and its
+// number, so that a look-up of a new symbol (nearly every one, on a dump of
+// distinct symbols) walks one cache line. The keys are held by number, in
+// the order they were entered: each its offset and the other 24 of the 48
+// hash bits the table keeps, so that a look-up goes from a slot whose bits
+// match to the key's bytes, and the table grows without hashing a key again. The keys come
 // after the slots in the same memory, and are written front to back, so
 // their pages are touched only as far as there are keys. The slot count is
 // not held to a power of two, so a table sized from an estimate takes no
 // more room than it needs.
 struct SymbolTable {
-  using Slot = std::uint64_t;  // 0: empty; else (hash bits 24-47 << 40) | number
-  using Key = std::uint64_t;   // (hash bits 0-23 << 40) | offset
+  using Slot = std::uint64_t;  // 0: empty; else (hash bits 0-23 << 40) | number
+  using Key = std::uint64_t;   // (hash bits 24-47 << 40) | offset
 
   std::string_view text;
   ZeroedMemory memory;
