@@ -111,6 +111,24 @@ TEST(ProgramsAgainstModels, DeadsweepOnRepeatedStatements) {
   }
 }
 
+// Runs of one statement long enough that their report lines are held once
+// with a count, and made into their copies as they go out: on either side of
+// that length, alone and between other lines.
+TEST(ProgramsAgainstModels, DeadsweepOnLongRunsOfOneStatement) {
+  TempDir dir;
+  for (const char* statement : {"var a=1;", "var a=1;\n", "function f(){}\n"}) {
+    for (const std::size_t times : {std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{300}}) {
+      for (const char* around : {"", "var b=1;function g(){}\n"}) {
+        std::string input = around;
+        for (std::size_t k = 0; k < times; ++k) input += statement;
+        input += around;
+        const std::string diff = deadsweepDisagreement(dir, input);
+        EXPECT_TRUE(diff.empty()) << statement << " x" << times << " around [" << around << "]\n  " << diff;
+      }
+    }
+  }
+}
+
 // Random symbol dumps: addresses, mangled names that share prefixes, bare
 // "_", "D" and "$", and non-ASCII bytes next to names.
 std::string randomSymbolDump(std::mt19937_64& rng) {
