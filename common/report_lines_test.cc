@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -112,7 +113,7 @@ TEST(ReportLines, RepeatedBytesComeOutAsOftenAsHeld) {
   for (const Step& step : steps) {
     if (step.times == 0) {
       char* at = lines.room(step.bytes.size());
-      std::memcpy(at, step.bytes.data(), step.bytes.size());
+      std::copy(step.bytes.begin(), step.bytes.end(), at);
       lines.took(step.bytes.size());
       expected += step.bytes;
     } else {
