@@ -98,8 +98,10 @@ TEST(ProgramsAgainstModels, DeadsweepOnRepeatedStatements) {
     std::string input = kBetween[rng() % std::size(kBetween)];
     for (std::size_t i = 0, n = 2 + rng() % 40; i < n; ++i) {
       std::string s = statement;
+      // Built anew rather than replaced in place, which GCC 12 at -O3 warns
+      // of as an overlapping copy that cannot happen.
       for (std::size_t at = s.find('@'); at != std::string::npos; at = s.find('@'))
-        s.replace(at, 1, std::to_string(i % 7));
+        s = s.substr(0, at) + std::to_string(i % 7) + s.substr(at + 1);
       input += s;
       if (rng() % 8 == 0) input += kBetween[rng() % std::size(kBetween)];
     }
