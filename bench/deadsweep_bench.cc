@@ -44,8 +44,11 @@ void sweepFamily(benchmark::State& state, Family family, std::size_t unitBytes) 
     sweep::RunLog log;
     benchmark::DoNotOptimize(sweep::sweepPieces(text, log));
     cuts = 0;
-    // Each report line's " was garbage\n" is appended whole, so no chunk splits it.
-    for (const std::string_view chunk : log.report.chunks) cuts += cutsIn(chunk);
+    // Each report line's " was garbage\n" is appended whole, so no piece splits it.
+    log.report.forEachPiece([&](std::string_view piece) {
+      cuts += cutsIn(piece);
+      return true;
+    });
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.counters["cuts"] = static_cast<double>(cuts);

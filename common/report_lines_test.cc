@@ -1,9 +1,11 @@
 // ReportLines keeps every byte in order across chunk edges, and a piece
-// longer than a chunk whole, whether appended or written in place.
+// longer than a chunk whole, whether appended or written in place; bytes
+// held once with a count come out that many times, in their place.
 #include "common/report_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -87,6 +89,73 @@ TEST(ReportLines, AppendingNothingLeavesItEmpty) {
   lines.room(10);
   lines.took(0);
   EXPECT_TRUE(lines.empty()) << "room asked for and none taken";
+  EXPECT_EQ(lines.str(), "");
+}
+
+// Repeated bytes between appended and in-place ones, against the plain
+// string of all the copies: counts of one and more, bytes short and longer
+// than the buffer the copies are made in, the same bytes held twice in a row
+// (their counts add up) and other bytes between. Every piece given out is
+// whole copies, and the pieces stop where the caller says so.
+TEST(ReportLines, RepeatedBytesComeOutAsOftenAsHeld) {
+  const std::string line = "var a was garbage\n";
+  const std::string huge(ReportLines::kCopiesAtOnce + 3, 'h');
+  struct Step {
+    std::string bytes;
+    std::size_t times;  // 0: appended once, written in place
+  };
+  const Step steps[] = {
+      {"first\n", 0}, {line, 1},  {line, 70000}, {line, 5}, {"x", 0},  {line, 2},
+      {huge, 3},      {"y\n", 0}, {"z", 100000}, {"", 4},   {line, 0}, {line, 3},
+  };
+  ReportLines lines;
+  std::string expected;
+  for (const Step& step : steps) {
+    if (step.times == 0) {
+      char* at = lines.room(step.bytes.size());
+      std::copy(step.bytes.begin(), step.bytes.end(), at);
+      lines.took(step.bytes.size());
+      expected += step.bytes;
+    } else {
+      lines.appendRepeated(step.bytes, step.times);
+      for (std::size_t k = 0; k < step.times; ++k) expected += step.bytes;
+    }
+  }
+  EXPECT_TRUE(lines.str() == expected) << "the report differs from the copies held";
+  std::string pieces;
+  std::size_t calls = 0;
+  lines.forEachPiece([&](std::string_view piece) {
+    ++calls;
+    pieces += piece;
+    return true;
+  });
+  EXPECT_TRUE(pieces == expected);
+  // 70000 + 5 copies of the line are held as one chunk, made a buffer at a time.
+  EXPECT_LT(calls, 40U);
+  std::string firstTwo;
+  lines.forEachPiece([&](std::string_view piece) {
+    firstTwo += piece;
+    return firstTwo.size() < 7;
+  });
+  EXPECT_EQ(firstTwo, "first\n" + line);
+}
+
+// Lines made in place after bytes held once go on into chunks that grow as
+// before, not into chunks as small as those bytes.
+TEST(ReportLines, ChunksAfterRepeatedBytesGrowAsBefore) {
+  ReportLines lines;
+  lines.append("a\n");
+  lines.appendRepeated("b\n", 1000);
+  for (int k = 0; k < 100000; ++k) lines.append("var abc was garbage\n");
+  EXPECT_LT(lines.chunks.size(), 12U);
+  EXPECT_EQ(lines.str().size(), 2 + 2000 + std::size_t{100000} * 20);
+}
+
+TEST(ReportLines, NothingRepeatedLeavesItEmpty) {
+  ReportLines lines;
+  lines.appendRepeated("", 10);
+  lines.appendRepeated("line\n", 0);
+  EXPECT_TRUE(lines.empty());
   EXPECT_EQ(lines.str(), "");
 }
 

@@ -109,9 +109,10 @@ int deliverReport(const ReportLines& report) {
   sigset_t before;
   sigprocmask(SIG_BLOCK, &pipe, &before);
   int error = 0;
-  for (auto chunk = report.chunks.begin(); error == 0 && chunk != report.chunks.end(); ++chunk) {
-    error = writeAll(STDOUT_FILENO, *chunk);
-  }
+  report.forEachPiece([&](std::string_view piece) {
+    error = writeAll(STDOUT_FILENO, piece);
+    return error == 0;
+  });
   if (error == EPIPE) {
     const timespec now{};
     sigtimedwait(&pipe, nullptr, &now);

@@ -67,6 +67,27 @@ struct CutReport {
     *next++ = {name, kind, line, 1};
     ++count;
   }
+  // The same line `times` times in a row: a run of statements cut at once.
+  void add(std::uint32_t name, Kind kind, Line line, std::size_t times) {
+    if (times == 0) return;
+    add(name, kind, line);
+    --times;
+    while (times > 0) {
+      Entry& last = next[-1];
+      const std::size_t room = UINT16_MAX - last.times;
+      const std::size_t now = std::min(room, times);
+      last.times = static_cast<std::uint16_t>(last.times + now);
+      times -= now;
+      if (times > 0) {
+        add(name, kind, line);
+        --times;
+      }
+    }
+  }
+
+  // A line that stands at least this many times in a row goes to the report
+  // once, with its count: the copies are made as the report goes out.
+  static constexpr std::size_t kHeldOnceFrom = 64;
 
   // Names up to this long are copied as a block of this size (writeTo).
   static constexpr std::size_t kShortName = 32;
@@ -140,14 +161,10 @@ struct CutReport {
         const std::string_view prefix = prefixOf(e.kind);
         const std::size_t length = (multiple ? kMultiple.size() : 0) + prefix.size() + name.size() +
                                    (multiple ? 1 : kGarbage.size());
-        if (length > kLongest) {
+        if (length > kLongest || e.times >= kHeldOnceFrom) {
           flush();
-          for (std::uint16_t k = 0; k < e.times; ++k) {
-            if (multiple) report.append(kMultiple);
-            report.append(prefix);
-            report.append(name);
-            report.append(multiple ? std::string_view("\n") : kGarbage);
-          }
+          appendWhole(report, multiple ? kMultiple : std::string_view(), prefix, name,
+                      multiple ? std::string_view("\n") : kGarbage, e.times);
           continue;
         }
         if (used + length > kRoom) flush();
@@ -187,6 +204,15 @@ struct CutReport {
  private:
   Entry* next = nullptr;  // where the next entry goes, up to `chunkEnd`
   Entry* chunkEnd = nullptr;
+  // A line made whole and held `times` times over: out of the loop that
+  // makes the short lines, which it would otherwise slow.
+  [[gnu::noinline]] static void appendWhole(ReportLines& report, std::string_view a, std::string_view b,
+                                            std::string_view c, std::string_view d, std::size_t times) {
+    std::string whole;
+    whole.reserve(a.size() + b.size() + c.size() + d.size());
+    whole.append(a).append(b).append(c).append(d);
+    report.appendRepeated(whole, times);
+  }
   [[gnu::noinline]] void addChunk() {
     chunks.push_back(std::make_unique_for_overwrite<Entry[]>(kChunk));
     next = chunks.back().get();

@@ -113,5 +113,39 @@ TEST(CutReport, RepeatedLinesWrittenAsOftenAsAdded) {
   EXPECT_EQ(report.str(), expected);
 }
 
+// A run added with its count is kept as the same run added a line at a
+// time: as many entries, split where the count is full, and the same lines;
+// a run long enough is held once in the report with its count.
+TEST(CutReport, RunAddedWithItsCountIsAsLineByLine) {
+  NameTable table;
+  const std::uint32_t a = table.add("a");
+  const std::uint32_t b = table.add("b");
+  for (const std::size_t times : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64},
+                                  std::size_t{65535}, std::size_t{65536}, std::size_t{65535 * 3 + 2}}) {
+    CutReport oneByOne;
+    CutReport atOnce;
+    for (CutReport* lines : {&oneByOne, &atOnce}) {
+      lines->add(a, Kind::vars, CutReport::Line::garbage);
+      lines->add(b, Kind::vars, CutReport::Line::garbage);
+    }
+    for (std::size_t k = 0; k < times; ++k) oneByOne.add(b, Kind::vars, CutReport::Line::garbage);
+    atOnce.add(b, Kind::vars, CutReport::Line::garbage, times);
+    for (CutReport* lines : {&oneByOne, &atOnce}) lines->add(a, Kind::vars, CutReport::Line::garbage);
+    EXPECT_EQ(atOnce.count, oneByOne.count) << times;
+    ReportLines one;
+    ReportLines once;
+    oneByOne.writeTo(one, table.names);
+    atOnce.writeTo(once, table.names);
+    std::string expected = "var a was garbage\n";
+    for (std::size_t k = 0; k < times + 1; ++k) expected += "var b was garbage\n";
+    expected += "var a was garbage\n";
+    EXPECT_TRUE(one.str() == expected) << times;
+    EXPECT_TRUE(once.str() == expected) << times;
+    if (times >= CutReport::kHeldOnceFrom) {
+      EXPECT_LT(once.chunks.size(), 5U) << times;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sweep

@@ -237,7 +237,7 @@ struct Walks {
     if (times == 1) return false;
     sweep.cutRun(id, s, end);
     cuts += times;
-    for (std::size_t k = 0; k < times; ++k) lines.add(id, Kind::vars, CutReport::Line::garbage);
+    lines.add(id, Kind::vars, CutReport::Line::garbage, times);
     return true;
   }
 

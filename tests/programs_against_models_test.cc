@@ -98,8 +98,10 @@ TEST(ProgramsAgainstModels, DeadsweepOnRepeatedStatements) {
     std::string input = kBetween[rng() % std::size(kBetween)];
     for (std::size_t i = 0, n = 2 + rng() % 40; i < n; ++i) {
       std::string s = statement;
+      // Built anew rather than replaced in place, which GCC 12 at -O3 warns
+      // of as an overlapping copy that cannot happen.
       for (std::size_t at = s.find('@'); at != std::string::npos; at = s.find('@'))
-        s.replace(at, 1, std::to_string(i % 7));
+        s = s.substr(0, at) + std::to_string(i % 7) + s.substr(at + 1);
       input += s;
       if (rng() % 8 == 0) input += kBetween[rng() % std::size(kBetween)];
     }
@@ -107,6 +109,24 @@ TEST(ProgramsAgainstModels, DeadsweepOnRepeatedStatements) {
     if (!diff.empty()) {
       ++failures;
       ADD_FAILURE() << "round " << round << " input [" << input.substr(0, 2000) << "]\n  " << diff;
+    }
+  }
+}
+
+// Runs of one statement long enough that their report lines are held once
+// with a count, and made into their copies as they go out: on either side of
+// that length, alone and between other lines.
+TEST(ProgramsAgainstModels, DeadsweepOnLongRunsOfOneStatement) {
+  TempDir dir;
+  for (const char* statement : {"var a=1;", "var a=1;\n", "function f(){}\n"}) {
+    for (const std::size_t times : {std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{300}}) {
+      for (const char* around : {"", "var b=1;function g(){}\n"}) {
+        std::string input = around;
+        for (std::size_t k = 0; k < times; ++k) input += statement;
+        input += around;
+        const std::string diff = deadsweepDisagreement(dir, input);
+        EXPECT_TRUE(diff.empty()) << statement << " x" << times << " around [" << around << "]\n  " << diff;
+      }
     }
   }
 }
