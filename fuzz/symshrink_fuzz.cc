@@ -1,8 +1,10 @@
 // symshrink's scan, with and without its UTF-8 check and with each kind of
 // step, against the restarting model and the code point by code point check,
-// on the fuzzer's bytes; and, for one input in sixteen, on the bytes
+// on the fuzzer's bytes; and, for one input in 4,096, on the bytes
 // repeated to a text large enough for the helper thread that makes the
 // scan's fresh pages, whose table sizing and handover only such texts reach.
+// A repeated input costs as much as thousands of others (the text is past
+// 8 MiB): taken more often, it left the fuzzer a few runs a second.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,11 +17,11 @@
 namespace {
 
 // Which inputs are repeated: decided by their bytes, so that a replayed
-// input takes the same path.
+// input takes the same path (the seeds named *_repeated do).
 bool repeatThis(const std::string& text) {
   std::uint32_t h = 2166136261u;
   for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h % 16 == 0;
+  return h % 4096 == 0;
 }
 
 // The input and a line feed, repeated past the size from which the helper
@@ -37,11 +39,11 @@ void checkRepeated(const std::string& text) {
     large += tile;
     expected += tileResult;
   }
-  for (const sweep::ScanSteps steps : {sweep::ScanSteps::baseline, sweep::ScanSteps::plain}) {
-    const sweep::CheckedShortening checked = sweep::doReplaceCheckingUtf8(large, steps);
-    if (checked.firstInvalid != (bad == tile.size() ? large.size() : bad)) std::abort();
-    if (bad == tile.size() && checked.text.view() != expected) std::abort();
-  }
+  // The vector steps only: the plain loop agrees with them on the input
+  // itself, and the helper's work does not depend on the kind of step.
+  const sweep::CheckedShortening checked = sweep::doReplaceCheckingUtf8(large, sweep::ScanSteps::baseline);
+  if (checked.firstInvalid != (bad == tile.size() ? large.size() : bad)) std::abort();
+  if (bad == tile.size() && checked.text.view() != expected) std::abort();
 }
 
 }  // namespace
