@@ -83,45 +83,35 @@ void VarProbes::refreshBlock(CandidateIndex::Blocks& vars, std::size_t block) {
 
 bool VarProbes::anyBeforeReaches(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars) {
   if (windowStart == 0 || !spans.anyReaches(s + 1)) return false;
-  reaching.clear();
-  spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
-  for (const std::size_t block : reaching) {
-    for (const CandidateIndex::Blocks::Stored& e : vars.blocks[block]) {
-      const std::size_t position = CandidateIndex::Blocks::positionOf(block, e);
-      if (position >= windowStart) break;
-      if (e.state.probe() != Probe::none && decidedAt(position, e.state) >= s) return true;
-    }
-  }
-  return false;
+  bool any = false;
+  forEachReaching(s, windowStart, vars, [&](std::size_t, const auto&, std::size_t, std::size_t) {
+    any = true;
+    return false;
+  });
+  return any;
 }
 
 void VarProbes::reprobeReaching(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars,
                                 NameIndex& names, std::vector<std::uint32_t>& touched) {
   refreshBlocks(vars);
   if (windowStart == 0) return;  // no probe stands before the window
-  reaching.clear();
-  spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
-  for (const std::size_t block : reaching) {
-    for (CandidateIndex::Blocks::Stored& e : vars.blocks[block]) {
-      const std::size_t position = CandidateIndex::Blocks::positionOf(block, e);
-      if (position >= windowStart) break;
-      CandidateState& c = e.state;
-      if (c.probe() == Probe::none) continue;
-      const std::size_t before = decidedAt(position, c);
-      if (before < s) continue;
-      addCounts(names, c.name, c.probe(), -1);
-      const auto [result, now] = walk(position);
-      keep(position, c, result, now);
-      addCounts(names, c.name, result, 1);
-      touched.push_back(c.name);
-      const std::size_t span = spans.of(block);
-      if (now + 1 > span) {
-        spans.set(block, now + 1);
-      } else if (now < before && before + 1 >= span) {
-        dirtyBlocks.push_back(block);
-      }
-    }
-  }
+  forEachReaching(
+      s, windowStart, vars,
+      [&](std::size_t block, CandidateIndex::Blocks::Stored& e, std::size_t position, std::size_t before) {
+        CandidateState& c = e.state;
+        addCounts(names, c.name, c.probe(), -1);
+        const auto [result, now] = walk(position);
+        keep(position, c, result, now);
+        addCounts(names, c.name, result, 1);
+        touched.push_back(c.name);
+        const std::size_t span = spans.of(block);
+        if (now + 1 > span) {
+          spans.set(block, now + 1);
+        } else if (now < before && before + 1 >= span) {
+          dirtyBlocks.push_back(block);
+        }
+        return true;
+      });
 }
 
 }  // namespace sweep

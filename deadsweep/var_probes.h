@@ -208,6 +208,24 @@ struct VarProbes {
   void refreshDirtyBlocks(CandidateIndex::Blocks& vars);
   void reprobeReaching(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars, NameIndex& names,
                        std::vector<std::uint32_t>& touched);
+  // Calls f(block, entry, position, decided) for each probed var token
+  // before `windowStart` whose probe decided at or after `s`, in order,
+  // until f gives false: the spans rule out most blocks, those they leave
+  // are looked into.
+  template <class F>
+  void forEachReaching(std::size_t s, std::size_t windowStart, CandidateIndex::Blocks& vars, F&& f) {
+    reaching.clear();
+    spans.blocksReaching(s + 1, blockOf(windowStart), reaching);
+    for (const std::size_t block : reaching) {
+      for (CandidateIndex::Blocks::Stored& e : vars.blocks[block]) {
+        const std::size_t position = CandidateIndex::Blocks::positionOf(block, e);
+        if (position >= windowStart) break;
+        if (e.state.probe() == Probe::none) continue;
+        const std::size_t decided = decidedAt(position, e.state);
+        if (decided >= s && !f(block, e, position, decided)) return;
+      }
+    }
+  }
   void keep(std::size_t position, CandidateState& c, Probe result, std::size_t decidedAt) {
     const std::size_t after = decidedAt - position;
     if (after >= CandidateState::kFar) {
