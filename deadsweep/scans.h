@@ -14,11 +14,8 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/failure.h"
+#include "deadsweep/byte_masks.h"
 #include "deadsweep/live_text.h"
 #include "deadsweep/quote_tracker.h"
 
@@ -132,45 +129,6 @@ std::size_t braceScanEnd(Cursor c) {
   return c.position();
 }
 
-// The braces and the quotes among 64 bytes, one bit per byte.
-struct BraceBits {
-  std::uint64_t opening = 0;  // "{"
-  std::uint64_t braces = 0;   // "{" or "}"
-  std::uint64_t quotes = 0;   // either quote byte
-};
-// Of the 64 bytes at `p`.
-inline BraceBits braceBitsOf64(const unsigned char* p) {
-  BraceBits b;
-#if defined(__SSE2__)
-  for (unsigned lane = 0; lane < 4; ++lane) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::size_t{16} * lane));
-    const __m128i opening = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kOpeningBrace)));
-    const __m128i closing = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kClosingBrace)));
-    const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kDoubleQuote))),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kApostrophe))));
-    const unsigned shift = 16 * lane;
-    b.opening |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(opening))} << shift;
-    b.braces |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_or_si128(opening, closing)))}
-                << shift;
-    b.quotes |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(quotes))} << shift;
-  }
-#else
-  for (unsigned k = 0; k < 64; ++k) {
-    b.opening |= std::uint64_t{p[k] == kOpeningBrace} << k;
-    b.braces |= std::uint64_t{p[k] == kOpeningBrace || p[k] == kClosingBrace} << k;
-    b.quotes |= std::uint64_t{isQuote(p[k])} << k;
-  }
-#endif
-  return b;
-}
-// The same for the last bytes of a text, fewer than 64 from `p` on: the
-// bytes past its end read as zero bytes, which are none of these.
-[[gnu::noinline]] inline BraceBits braceBitsNearEnd(const unsigned char* p, std::size_t left) {
-  unsigned char tail[64] = {};
-  std::memcpy(tail, p, left);
-  return braceBitsOf64(tail);
-}
-
 // The brace scan from `from` over the plain bytes of `text` before `to`:
 // the byte it stops at, or `to` when it reaches `to` first. Most functions
 // a walk cuts lie in one run of live bytes, which this reads with no cursor.
@@ -186,16 +144,18 @@ inline std::size_t braceScanStop(std::string_view text, std::size_t from, std::s
   // fresh quotes, as none was open.
   std::size_t at = from;
   if (from < to) {
-    const BraceBits b = from + 64 <= text.size() ? braceBitsOf64(bytes + from)
-                                                 : braceBitsNearEnd(bytes + from, text.size() - from);
+    static constexpr std::array<unsigned char, 4> kLooked = {kOpeningBrace, kClosingBrace, kDoubleQuote,
+                                                             kApostrophe};
+    const auto [opening, closing, doubleQuotes, apostrophes] =
+        eachByteBitsAt(bytes, text.size(), from, kLooked);
     const std::uint64_t within = to - from < 64 ? (std::uint64_t{1} << (to - from)) - 1 : ~std::uint64_t{0};
-    const std::uint64_t quotes = b.quotes & within;
-    std::uint64_t braces = b.braces & within;
+    const std::uint64_t quotes = (doubleQuotes | apostrophes) & within;
+    std::uint64_t braces = (opening | closing) & within;
     if (quotes != 0) braces &= (quotes & (0 - quotes)) - 1;  // those before the first quote
     while (braces != 0) {
       const auto k = static_cast<unsigned>(__builtin_ctzll(braces));
       braces &= braces - 1;
-      if (((b.opening >> k) & 1u) != 0) {
+      if (((opening >> k) & 1u) != 0) {
         opened = true;
         ++depth;
       } else {
