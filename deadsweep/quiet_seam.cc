@@ -45,6 +45,54 @@ bool cutByItsProbe(const CandidateState& c, std::uint32_t id) {
   return c.name == id && c.declaration() && c.token() && c.probe() == Probe::noEffect;
 }
 
+// What the quiet cut takes out of a live piece [from, to) that lies in one
+// block of the token store and of the candidates, as a short declaration
+// does: the same as the general take-out, with the counts' table at hand
+// (`rows`) and no loop over blocks, since nearly every cut of a file of
+// short functions comes here and the take-out was half its instructions.
+template <class Row>
+void takeOutOfOneBlock(SweepState& sweep, Row* rows, std::size_t from, std::size_t to,
+                       std::uint32_t& lastTouched) {
+  static_assert(TokenStore::kBlockBits == CandidateIndex::Blocks::kBlockBits);
+  std::vector<std::uint32_t>& out = sweep.touched;
+  NameIndex& names = sweep.names;
+  std::uint32_t last = lastTouched;
+  sweep.tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
+    --rows[id].of[NameIndex::kTokensAt];
+    if (id != last) out.push_back(id);
+    last = id;
+  });
+  CandidateIndex::Blocks& functions = sweep.candidates.of(Kind::functions);
+  if (functions.size() != 0) {
+    functions.eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
+      const CandidateState& c = taken.state;
+      const std::uint32_t id = c.name;
+      // What forgetCandidate does, for good, with the name's state found by
+      // the kinds its counts' row holds.
+      NameState& n = (rows[id].of[NameIndex::kStatesAt] & 3) == 1 + index(Kind::functions)
+                         ? names.states[id]
+                         : names.otherState(Kind::functions, id);
+      CandidateIndex::forget(taken, n, true);
+      if (c.token()) --rows[id].of[static_cast<std::size_t>(Counted::declaringFunctions)];
+      if (id != last) out.push_back(id);
+      last = id;
+    });
+  }
+  CandidateIndex::Blocks& vars = sweep.candidates.of(Kind::vars);
+  if (vars.size() != 0) {
+    vars.eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
+      const CandidateState& c = taken.state;
+      CandidateIndex::forget(taken, names.state(Kind::vars, c.name), true);
+      if (c.token()) names.add(c.name, Counted::declaringVars, -1);
+      VarProbes::addCounts(names, c.name, c.probe(), -1);
+      sweep.probes.dropped(taken.position, c);
+      if (c.name != last) out.push_back(c.name);
+      last = c.name;
+    });
+  }
+  lastTouched = last;
+}
+
 }  // namespace
 
 bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
@@ -87,6 +135,14 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
     if (id != lastTouched) touched.push_back(id);
     lastTouched = id;
   };
+  if (pieces == 1 && TokenStore::blockOf(pieceFrom) == TokenStore::blockOf(pieceTo - 1)) {
+    names.onCountRows([&](auto* rows) { takeOutOfOneBlock(*this, rows, pieceFrom, pieceTo, lastTouched); });
+    live.cutFrom(s, e, next);
+    probes.forgetPaths();
+    if (before > 0) probes.reprobeAcross(s, before, candidates.of(Kind::vars), names, touched);
+    probes.refreshBlocks(candidates.of(Kind::vars));
+    return true;
+  }
   const auto takeOut = [&](std::size_t from, std::size_t to) {
     tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
       names.add(id, Counted::tokens, -1);

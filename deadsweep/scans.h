@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/failure.h"
 #include "deadsweep/byte_masks.h"
 #include "deadsweep/live_text.h"
@@ -129,6 +133,31 @@ std::size_t braceScanEnd(Cursor c) {
   return c.position();
 }
 
+// The opening braces, the braces and the quotes among 16 bytes at `p`, bit
+// k for the byte at p + k.
+struct BraceBits16 {
+  std::uint32_t opening;
+  std::uint32_t closing;
+  std::uint32_t quotes;
+};
+inline BraceBits16 braceBits16(const unsigned char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto mask = [](__m128i hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); };
+  const auto each = [&](unsigned char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))); };
+  return {mask(each(kOpeningBrace)), mask(each(kClosingBrace)),
+          mask(_mm_or_si128(each(kDoubleQuote), each(kApostrophe)))};
+#else
+  BraceBits16 bits{0, 0, 0};
+  for (unsigned k = 0; k < 16; ++k) {
+    bits.opening |= std::uint32_t{p[k] == kOpeningBrace} << k;
+    bits.closing |= std::uint32_t{p[k] == kClosingBrace} << k;
+    bits.quotes |= std::uint32_t{isQuote(p[k])} << k;
+  }
+  return bits;
+#endif
+}
+
 // The brace scan from `from` over the plain bytes of `text` before `to`:
 // the byte it stops at, or `to` when it reaches `to` first. Most functions
 // a walk cuts lie in one run of live bytes, which this reads with no cursor.
@@ -138,32 +167,52 @@ inline std::size_t braceScanStop(std::string_view text, std::size_t from, std::s
   bool opened = false;
   long long depth = 0;
   // Most bodies a walk cuts are a line of a few dozen bytes (`() { return
-  // 1; }`): up to the first quote only the braces count, which the first
-  // 64 bytes give at once, with no quote tracker. At the first quote, or
-  // past those bytes, the scan goes on below with the depth so far and
-  // fresh quotes, as none was open.
+  // 1; }`): up to the first quote only the braces count, which each sixteen
+  // bytes give at once, with no quote tracker, for up to 64 bytes; most
+  // bodies end within the first two or three steps. At the first quote, or
+  // past those bytes, the scan goes on below with the depth so far and fresh
+  // quotes, as none was open.
   std::size_t at = from;
-  if (from < to) {
-    static constexpr std::array<unsigned char, 4> kLooked = {kOpeningBrace, kClosingBrace, kDoubleQuote,
-                                                             kApostrophe};
-    const auto [opening, closing, doubleQuotes, apostrophes] =
-        eachByteBitsAt(bytes, text.size(), from, kLooked);
-    const std::uint64_t within = to - from < 64 ? (std::uint64_t{1} << (to - from)) - 1 : ~std::uint64_t{0};
-    const std::uint64_t quotes = (doubleQuotes | apostrophes) & within;
-    std::uint64_t braces = (opening | closing) & within;
+  const std::size_t lookedTo = std::min(to, from + 64);
+  while (at < lookedTo) {
+    std::uint32_t opening = 0;
+    std::uint32_t braces = 0;
+    std::uint32_t quotes = 0;
+    if (at + 16 <= text.size()) {
+      const BraceBits16 bits = braceBits16(bytes + at);
+      opening = bits.opening;
+      braces = bits.opening | bits.closing;
+      quotes = bits.quotes;
+    } else {
+      for (std::size_t k = 0; at + k < text.size() && k < 16; ++k) {
+        const unsigned char b = bytes[at + k];
+        opening |= std::uint32_t{b == kOpeningBrace} << k;
+        braces |= std::uint32_t{b == kOpeningBrace || b == kClosingBrace} << k;
+        quotes |= std::uint32_t{isQuote(b)} << k;
+      }
+    }
+    if (lookedTo - at < 16) {
+      const std::uint32_t within = (std::uint32_t{1} << (lookedTo - at)) - 1;
+      braces &= within;
+      quotes &= within;
+    }
     if (quotes != 0) braces &= (quotes & (0 - quotes)) - 1;  // those before the first quote
     while (braces != 0) {
-      const auto k = static_cast<unsigned>(__builtin_ctzll(braces));
+      const auto k = static_cast<unsigned>(__builtin_ctz(braces));
       braces &= braces - 1;
-      if (((opening >> k) & 1u) != 0) {
+      if (((opening >> k) & 1U) != 0) {
         opened = true;
         ++depth;
       } else {
         --depth;
       }
-      if (opened && depth == 0) return from + k;
+      if (opened && depth == 0) return at + k;
     }
-    at = quotes != 0 ? from + static_cast<unsigned>(__builtin_ctzll(quotes)) : from + 64;
+    if (quotes != 0) {
+      at += static_cast<unsigned>(__builtin_ctz(quotes));
+      break;
+    }
+    at += 16;
   }
   QuoteTracker quotes;
   bool passFirst = false;  // the first byte of the next block is escaped

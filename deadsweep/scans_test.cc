@@ -90,13 +90,16 @@ TEST(FunctionRemovalEnd, BraceScanStopsBeforeABound) {
       {escapedAt63, escapedAt63.size(), escapedAt63.size() - 1},
       {longBody, longBody.size(), longBody.size() - 1},
       {longBody, 100, 100},
-      {"{ { } \"}\" }", 11, 10},                       // a quote after the first braces
-      {"{" + std::string(70, ' ') + "}", 72, 71},      // past the first 64 bytes
-      {"{ {" + std::string(62, ' ') + "} }", 68, 67},  // nested across them
-      {"'{' { }", 7, 6},                               // a quote first
-      {"} { }", 5, 2},                                 // back to zero at an opening brace
-      {"{ \\ }", 5, 4},                                // a backslash outside quotes
-      {"{\"" + std::string(63, '}') + "\"}", 67, 66},  // a quote open past the first 64
+      {"{ { } \"}\" }", 11, 10},                           // a quote after the first braces
+      {"{" + std::string(70, ' ') + "}", 72, 71},          // past the first 64 bytes
+      {"{ {" + std::string(62, ' ') + "} }", 68, 67},      // nested across them
+      {"'{' { }", 7, 6},                                   // a quote first
+      {"} { }", 5, 2},                                     // back to zero at an opening brace
+      {"{ \\ }", 5, 4},                                    // a backslash outside quotes
+      {"{\"" + std::string(63, '}') + "\"}", 67, 66},      // a quote open past the first 64
+      {"{" + std::string(15, ' ') + "}", 17, 16},          // the closing brace opens the second 16
+      {"{ {" + std::string(30, ' ') + "'}' } }", 40, 39},  // a quote first in the third 16
+      {"{" + std::string(20, ' ') + "}", 15, 15},          // the bound inside the first 16
   };
   for (const Row& r : rows) EXPECT_EQ(braceScanStop(r.text, 0, r.to), r.stop) << r.text;
 }
