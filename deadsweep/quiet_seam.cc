@@ -93,6 +93,45 @@ void takeOutOfOneBlock(SweepState& sweep, Row* rows, std::size_t from, std::size
   lastTouched = last;
 }
 
+// The general take-out of a quiet cut [s, e): of each of its live pieces,
+// from `next`, the first dead stretch after `s`, on (or of the one piece
+// [pieceFrom, pieceTo) where that is not empty), the tokens and the
+// candidates of both kinds. Aside from the one block's take-out, whose
+// code it would otherwise crowd.
+[[gnu::noinline]] void takeOutPieces(SweepState& sweep, std::size_t s, std::size_t e,
+                                     LiveText::Stretches::const_iterator next, std::size_t pieceFrom,
+                                     std::size_t pieceTo, std::uint32_t& lastTouched) {
+  NameIndex& names = sweep.names;
+  const auto touch = [&](std::uint32_t id) {
+    if (id != lastTouched) sweep.touched.push_back(id);
+    lastTouched = id;
+  };
+  const auto takeOut = [&](std::size_t from, std::size_t to) {
+    sweep.tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
+      names.add(id, Counted::tokens, -1);
+      touch(id);
+    });
+    for (const Kind kind : kKinds) {
+      // What forgetCandidate does, for good, with no look-up of its kind.
+      sweep.candidates.of(kind).eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
+        const CandidateState& c = taken.state;
+        CandidateIndex::forget(taken, names.state(kind, c.name), true);
+        if (c.token()) names.add(c.name, declaringOf(kind), -1);
+        if (kind == Kind::vars) {
+          VarProbes::addCounts(names, c.name, c.probe(), -1);
+          sweep.probes.dropped(taken.position, c);
+        }
+        touch(c.name);
+      });
+    }
+  };
+  if (pieceFrom < pieceTo) {
+    takeOut(pieceFrom, pieceTo);
+  } else {
+    sweep.live.forEachLiveFrom(s, e, next, takeOut);
+  }
+}
+
 }  // namespace
 
 bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
@@ -110,7 +149,9 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   std::size_t pieceFrom = s;
   std::size_t pieceTo = e;  // one past the cut's last live byte, where it has one piece
   std::size_t pieces = 1;
-  if (next != live.dead.end() && next->first < e) {
+  if (next != live.dead.end() && next->first < e && next->second >= e) {
+    pieceTo = next->first;  // the cut ends in the first stretch it meets
+  } else if (next != live.dead.end() && next->first < e) {
     pieces = 0;
     // `s` is live: `next` is the first dead stretch after it.
     live.forEachLiveFrom(s, e, next, [&](std::size_t from, std::size_t to) {
@@ -131,41 +172,10 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   // A name comes once in a row in `touched` however many of its tokens and
   // candidates go: the walk looks at it once.
   std::uint32_t lastTouched = NameTable::kMissing;
-  const auto touch = [&](std::uint32_t id) {
-    if (id != lastTouched) touched.push_back(id);
-    lastTouched = id;
-  };
   if (pieces == 1 && TokenStore::blockOf(pieceFrom) == TokenStore::blockOf(pieceTo - 1)) {
     names.onCountRows([&](auto* rows) { takeOutOfOneBlock(*this, rows, pieceFrom, pieceTo, lastTouched); });
-    live.cutFrom(s, e, next);
-    probes.forgetPaths();
-    if (before > 0) probes.reprobeAcross(s, before, candidates.of(Kind::vars), names, touched);
-    probes.refreshBlocks(candidates.of(Kind::vars));
-    return true;
-  }
-  const auto takeOut = [&](std::size_t from, std::size_t to) {
-    tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
-      names.add(id, Counted::tokens, -1);
-      touch(id);
-    });
-    for (const Kind kind : kKinds) {
-      // What forgetCandidate does, for good, with no look-up of its kind.
-      candidates.of(kind).eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
-        const CandidateState& c = taken.state;
-        CandidateIndex::forget(taken, names.state(kind, c.name), true);
-        if (c.token()) names.add(c.name, declaringOf(kind), -1);
-        if (kind == Kind::vars) {
-          VarProbes::addCounts(names, c.name, c.probe(), -1);
-          probes.dropped(taken.position, c);
-        }
-        touch(c.name);
-      });
-    }
-  };
-  if (pieces == 1) {
-    takeOut(pieceFrom, pieceTo);
   } else {
-    live.forEachLiveFrom(s, e, next, takeOut);
+    takeOutPieces(*this, s, e, next, pieces == 1 ? pieceFrom : 0, pieces == 1 ? pieceTo : 0, lastTouched);
   }
   live.cutFrom(s, e, next);
   probes.forgetPaths();
