@@ -65,6 +65,17 @@ void LiveText::cutFrom(std::size_t start, std::size_t end, const Stretches::cons
       return;
     }
   }
+  // Most cuts of a walk that goes backwards end where, or inside, the
+  // stretch it cut before: that one grows at its front, and the finger
+  // stays on it.
+  if (from != dead.end() && start < lastCutStart && start < from->first && from->first <= end &&
+      end <= from->second) {
+    if (const std::size_t previousFrom = dead.growFront(from, start); previousFrom != SIZE_MAX) {
+      lastCutStart = start;
+      setFinger(from, previousFrom);
+      return;
+    }
+  }
   auto past = from;
   while (past != dead.end() && past->first <= end) past = after(past);
   const auto grown = dead.cut(start, end, past);

@@ -100,12 +100,16 @@ TEST(LiveText, LooksUpAcrossManyStretches) {
   for (int cuts = 0; cuts < 6000; ++cuts) {
     // Runs of cuts forwards, then backwards, with jumps between. A forward
     // cut may meet the one before or overlap it, as the cuts of a walk
-    // through lines cut whole do (each grows the last stretch).
+    // through lines cut whole do (each grows the last stretch); a backward
+    // one may run up to the one before or into it, as the cuts of a walk
+    // back through a chain of functions do (each grows the stretch after it).
     if (cuts % 500 == 0) place = rng() % size;
     const bool backwards = cuts % 1000 >= 500;
     const std::size_t start = backwards ? (place > 10 ? place - 4 - rng() % 6 : rng() % size)
                                         : std::min(size - 1, place + rng() % 8 - (place > 0 ? 1 : 0));
-    const std::size_t end = std::min(size, start + 1 + rng() % 3);
+    const std::size_t end = backwards && place > start && rng() % 2 == 0
+                                ? std::min(size, place + rng() % 3)
+                                : std::min(size, start + 1 + rng() % 3);
     place = backwards ? start : end;
     live.cut(start, end);
     for (std::size_t i = start; i < end; ++i) dead[i] = true;
