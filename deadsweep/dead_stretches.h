@@ -110,19 +110,23 @@ struct DeadStretches {
     return cutAcross(start, end, after);
   }
   const_iterator cut(std::size_t start, std::size_t end) { return cut(start, end, upper_bound(end)); }
+  // The stretch before `it` (the last one where `it` is the end), or null
+  // where there is none: with no iterator made, as a cut asks at every
+  // step of a walk.
+  const Stretch* previousOf(const const_iterator& it) const {
+    if (it.at != nullptr && it.at != it.first) return it.at - 1;
+    const std::size_t block = it.at == nullptr ? blocks.size() : it.block;
+    if (block == 0) return nullptr;
+    const Block& b = *blocks[block - 1];
+    return &b.items[b.count - 1];
+  }
   // The cut of a walk that goes backwards, right up to the stretch `it` it
   // cut before (or into it, not past it): where the stretch before `it`
   // ends before `start`, `it` grows to start there, and where that one
   // starts is returned (0 where there is none), with no iterator made; else
   // nothing is changed and SIZE_MAX returned.
   std::size_t growFront(const const_iterator& it, std::size_t start) {
-    const Stretch* previous = nullptr;
-    if (it.at != it.first) {
-      previous = it.at - 1;
-    } else if (it.block > 0) {
-      const Block& b = *blocks[it.block - 1];
-      previous = &b.items[b.count - 1];
-    }
+    const Stretch* const previous = previousOf(it);
     if (previous != nullptr && previous->second >= start) return SIZE_MAX;
     // The stretch itself, which only an iterator of this owner points at.
     const_cast<Stretch*>(it.at)->first = start;

@@ -163,9 +163,8 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   // The byte at the end of a cut to the end of the text does not matter.
   if (e < live.size() && !quietByte(live.text[liveEnd - 1])) return false;
   std::size_t before = s;  // one past the last live byte before the cut
-  if (next != live.dead.begin()) {
-    const auto previous = std::prev(next);
-    if (previous->second == s) before = previous->first;  // stretches are never adjacent
+  if (const auto* previous = live.dead.previousOf(next); previous != nullptr && previous->second == s) {
+    before = previous->first;  // stretches are never adjacent
   }
   if (before > 0 && !quietByte(live.text[before - 1])) return false;
 

@@ -275,7 +275,7 @@ inline std::size_t endAfterLiveStop(const LiveText& live, std::size_t stop) {
 // plain bytes up to the next dead stretch where it stops before that.
 [[gnu::noinline]] inline std::size_t liveBraceScanEnd(const LiveText& live, std::size_t from) {
   const auto next = live.firstAfter(from);
-  if (next != live.dead.begin() && from < LiveText::before(next)->second) {
+  if (const auto* previous = live.dead.previousOf(next); previous != nullptr && from < previous->second) {
     return braceScanEnd(LiveCursor(live, from));  // `from` is dead after all
   }
   const std::size_t gap = next != live.dead.end() ? next->first : live.size();
