@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -140,8 +139,9 @@ struct Walks {
   // Its entry goes: the cut takes its first candidate, which lists the name
   // among those touched, so it comes back if it is still bad. Kept, the
   // entries of a walk that goes backwards (a chain of names each used only
-  // by the next) would stay under every new one.
-  std::optional<Next> nextCut() {
+  // by the next) would stay under every new one. Says whether there is one,
+  // filled in in `next`.
+  bool nextCut(Next& next) {
     CandidateIndex::Blocks& blocks = sweep.candidates.of(pass);
     while (!heap.empty()) {
       const WalkQueue::Entry entry = heap.popSmallest();
@@ -170,9 +170,10 @@ struct Walks {
         first = c;
         return true;
       });
-      return Next{id, &n, start, first, counts};
+      next = Next{id, &n, start, first, counts};
+      return true;
     }
-    return std::nullopt;
+    return false;
   }
 
   // Writes the report lines so far into the log, with the sweep's names.
@@ -255,20 +256,21 @@ struct Walks {
     }
     sweep.touched.clear();
     bool cutSome = false;
-    while (const std::optional<Next> next = nextCut()) {
-      walking = next->id;
-      walkingState = next->state;
-      if (kind == Kind::vars && next->counts.failures > 0) failAtFirstFailingProbe(next->id);
-      if (kind == Kind::functions && next->counts.declaring[index(kind)] >= 2) {
-        lines.add(next->id, kind, CutReport::Line::multipleDefinitions);
+    Next next{};
+    while (nextCut(next)) {
+      walking = next.id;
+      walkingState = next.state;
+      if (kind == Kind::vars && next.counts.failures > 0) failAtFirstFailingProbe(next.id);
+      if (kind == Kind::functions && next.counts.declaring[index(kind)] >= 2) {
+        lines.add(next.id, kind, CutReport::Line::multipleDefinitions);
       }
-      const std::size_t s = next->start;
-      const std::size_t e = cutEnd(s, next->first);
-      sweep.markReported(next->id);
-      if (kind != Kind::vars || !cutRun(next->id, s, e)) {
+      const std::size_t s = next.start;
+      const std::size_t e = cutEnd(s, next.first);
+      sweep.markReported(next.id);
+      if (kind != Kind::vars || !cutRun(next.id, s, e)) {
         sweep.cut(s, e);
         ++cuts;
-        lines.add(next->id, kind, CutReport::Line::garbage);
+        lines.add(next.id, kind, CutReport::Line::garbage);
       }
       requeueTouched();
       cutSome = true;
