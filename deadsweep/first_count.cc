@@ -347,7 +347,7 @@ SweepState::SweepState(LiveText& text, const Splits& splits)
 
 SweepState::SweepState(LiveText& text, const ExpectedNames& expected, const Splits* splits)
     : live(text),
-      names(expected.most(), text.text),
+      names(expected.forTable(), text.text),
       candidates(text.size()),
       probes(text),
       tokenPlaces(text.size()) {
@@ -368,6 +368,7 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
     TokenStore::Appender places(tokenPlaces);
     countAndPlace(text, 0, static_cast<long long*>(nullptr), places);
     places.finish();
+    refreshProbeSpans();
   } else {
     const HeapsGrowInLargeSteps whileTwoThreadsCount;
     enterInParts(expected, nullptr);
@@ -393,6 +394,12 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
       std::vector<Count> second;
       bothAtOnce([&] { countStretches(none); },
                  [&] {
+                   // The spans of the var probes first: the counting
+                   // touches neither them nor the var candidates they are
+                   // taken from, and the stretches go to whichever thread
+                   // is free, so the first thread counts meanwhile rather
+                   // than refreshing them once both are done.
+                   refreshProbeSpans();
                    // The second thread's counts are cleared by that thread,
                    // which makes their pages as it goes. They are as wide as
                    // the names' counts: a text holds fewer tokens than bytes.
@@ -409,6 +416,12 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
       countHalves(static_cast<long long*>(nullptr));
     }
   }
+}
+
+// The span of every block of var candidates: how far the probes of its
+// candidates walked, which the cuts ask of the probes before them. Entered
+// with nothing marked, the blocks' spans are set once all are in.
+void SweepState::refreshProbeSpans() {
   CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
   for (std::size_t block = 0; block < vars.blocks.size(); ++block) probes.refreshBlock(vars, block);
 }
@@ -506,8 +519,14 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // held, and a text of such cuts comes to hold about twice the names it
   // began with: room in the counts for them costs address space only, where
   // growing them would copy them all into fresh memory in the middle of a
-  // pass. (The states grow in chunks that never move.)
-  names.reserveCounts(2 * (names.size() + vars.size()));
+  // pass. (The states grow in chunks that never move.) The room made before
+  // the entering, for twice the names the sample saw, is kept where the
+  // merged names fit it: made again here for a few more, it copied every
+  // count into fresh memory (7 ms of a 16 MiB file of functions whose
+  // sample saw a few names less than it held), which a pass grows into
+  // only where its seams form that many names.
+  const std::size_t merged = names.size() + vars.size() + (taken ? taken->names.size() : 0);
+  if (names.countsRoom() < merged) names.reserveCounts(2 * (names.size() + vars.size()));
   mergeNames(Kind::vars, vars, candidates.of(Kind::vars));
   vars.release();
   if (taken) {

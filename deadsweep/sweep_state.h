@@ -154,6 +154,7 @@ struct SweepState {
   void countWholeText(const ExpectedNames& expected, const Splits* splits);
   void enterInParts(const ExpectedNames& expected, const Splits* splits);
   void keepTokenPlacesIfTheyFit();
+  void refreshProbeSpans();
   template <class Count>
   void countAndPlace(std::string_view part, std::size_t offset, Count* aside, TokenStore::Appender& places);
   void mergeNames(Kind kind, NameIndex& part, CandidateIndex::Blocks& blocks);
