@@ -56,10 +56,12 @@ struct SweepState {
   explicit SweepState(LiveText& text);
   // For the tests: counts it on this thread with the var candidates split
   // as the two threads split them, in stretches of `stretch` bytes from the
-  // front and the back from about `takenFrom` on (npos: none taken).
+  // front and the back from about `takenFrom` on (npos: none taken), then
+  // what lies from about `takenAgainFrom` up to it (npos: nothing).
   struct Splits {
     std::size_t stretch;
     std::size_t takenFrom;
+    std::size_t takenAgainFrom = static_cast<std::size_t>(-1);
   };
   SweepState(LiveText& text, const Splits& splits);
 
