@@ -4,8 +4,8 @@
 // candidates; the other enters the var candidates into a name index of
 // their own, in stretches from the front, and the first, once done, takes
 // the back half of what is left into an index, blocks and probes of its
-// own: a file of var statements only, or of functions only, would leave one
-// thread idle. The parts are merged in the text's order, so that ids,
+// own, and again while much is left: a file of var statements only, or of
+// functions only, would leave one thread idle. The parts are merged in the text's order, so that ids,
 // counts and positions are those of one thread. Then the tokens of the two
 // halves of the text are counted at once. What entering var candidates
 // touches (their blocks, the probes' memo) no function candidate touches.
@@ -269,8 +269,8 @@ struct Entering {
     if (part.ahead != nullptr) part.ahead->reached(part.into.size());
   }
   // As a cut enters a candidate (SweepState::addCandidate), in order of
-  // position and with nothing marked for a look later: the count's end
-  // looks at all the probes' spans.
+  // position and with nothing marked for a look later: the spans of all
+  // the probes are set once all are in (refreshProbeSpans).
   void enter(const Candidate& c, CandidateState state) {
     if (state.name != heldState) {
       heldState = state.name;
