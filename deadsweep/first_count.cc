@@ -4,15 +4,15 @@
 // candidates; the other enters the var candidates into a name index of
 // their own, in stretches from the front, and the first, once done, takes
 // the back half of what is left into an index, blocks and probes of its
-// own: a file of var statements only, or of functions only, would leave one
-// thread idle. The parts are merged in the text's order, so that ids,
+// own, and again while much is left: a file of var statements only, or of
+// functions only, would leave one thread idle. The parts are merged in the text's order, so that ids,
 // counts and positions are those of one thread. Then the tokens of the two
 // halves of the text are counted at once. What entering var candidates
 // touches (their blocks, the probes' memo) no function candidate touches.
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
-#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -118,12 +118,15 @@ std::size_t candidateSplitFrom(std::string_view text, std::size_t near) {
 }
 
 constexpr std::size_t kStretch = std::size_t{64} << 10;
-// Less than this left of the other kind is not worth an index of its own.
+// Less than this left of the other kind is not worth an index of its own;
+// a take after the first, its part's tables made and then merged (about a
+// millisecond), only where this much more is left.
 constexpr std::size_t kTakenAtLeast = 2 * kStretch;
+constexpr std::size_t kTakenAgainAtLeast = 16 * kStretch;
 
 // The var candidates as the two threads share them: the second thread
 // enters stretches from the front; the first, done with the functions, may
-// take the back half of what is left, once.
+// take the back half of what is left, and again once done with that.
 struct KindStretches {
   std::string_view text;
   std::size_t length;  // of a stretch from the front, before it ends at a split
@@ -143,10 +146,10 @@ struct KindStretches {
     return true;
   }
   // The back half of what the front has left, [from, to), taken from it, or
-  // false where too little is left.
-  bool takeBackHalf(std::size_t& from, std::size_t& to) {
+  // false where less than `atLeast` is left.
+  bool takeBackHalf(std::size_t& from, std::size_t& to, std::size_t atLeast) {
     const std::lock_guard<std::mutex> hold(guard);
-    if (end - next < kTakenAtLeast) return false;
+    if (end - next < atLeast) return false;
     const std::size_t half = candidateSplitFrom(text, next + (end - next) / 2);
     if (half >= end) return false;
     from = half;
@@ -266,8 +269,8 @@ struct Entering {
     if (part.ahead != nullptr) part.ahead->reached(part.into.size());
   }
   // As a cut enters a candidate (SweepState::addCandidate), in order of
-  // position and with nothing marked for a look later: the count's end
-  // looks at all the probes' spans.
+  // position and with nothing marked for a look later: the spans of all
+  // the probes are set once all are in (refreshProbeSpans).
   void enter(const Candidate& c, CandidateState state) {
     if (state.name != heldState) {
       heldState = state.name;
@@ -347,7 +350,7 @@ SweepState::SweepState(LiveText& text, const Splits& splits)
 
 SweepState::SweepState(LiveText& text, const ExpectedNames& expected, const Splits* splits)
     : live(text),
-      names(expected.most(), text.text),
+      names(expected.forTable(), text.text),
       candidates(text.size()),
       probes(text),
       tokenPlaces(text.size()) {
@@ -368,6 +371,7 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
     TokenStore::Appender places(tokenPlaces);
     countAndPlace(text, 0, static_cast<long long*>(nullptr), places);
     places.finish();
+    refreshProbeSpans();
   } else {
     const HeapsGrowInLargeSteps whileTwoThreadsCount;
     enterInParts(expected, nullptr);
@@ -393,6 +397,12 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
       std::vector<Count> second;
       bothAtOnce([&] { countStretches(none); },
                  [&] {
+                   // The spans of the var probes first: the counting
+                   // touches neither them nor the var candidates they are
+                   // taken from, and the stretches go to whichever thread
+                   // is free, so the first thread counts meanwhile rather
+                   // than refreshing them once both are done.
+                   refreshProbeSpans();
                    // The second thread's counts are cleared by that thread,
                    // which makes their pages as it goes. They are as wide as
                    // the names' counts: a text holds fewer tokens than bytes.
@@ -409,6 +419,12 @@ void SweepState::countWholeText(const ExpectedNames& expected, const Splits* spl
       countHalves(static_cast<long long*>(nullptr));
     }
   }
+}
+
+// The span of every block of var candidates: how far the probes of its
+// candidates walked, which the cuts ask of the probes before them. Entered
+// with nothing marked, the blocks' spans are set once all are in.
+void SweepState::refreshProbeSpans() {
   CandidateIndex::Blocks& vars = candidates.of(Kind::vars);
   for (std::size_t block = 0; block < vars.blocks.size(); ++block) probes.refreshBlock(vars, block);
 }
@@ -442,8 +458,14 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   PagesAhead ahead;
   if (splits == nullptr) tablesOf(names, expected.functions, ahead);
   KindStretches varStretches(text, splits != nullptr ? splits->stretch : kStretch);
-  if (splits != nullptr) varStretches.end = candidateSplitFrom(text, splits->takenFrom);
-  std::optional<TakenPart> taken;
+  // With `splits`, the parts taken: [back, end) and then [again, back).
+  const std::size_t back = splits != nullptr ? candidateSplitFrom(text, splits->takenFrom) : text.size();
+  const std::size_t again =
+      splits != nullptr ? std::min(back, candidateSplitFrom(text, splits->takenAgainFrom)) : back;
+  if (splits != nullptr) varStretches.end = again;
+  // The parts taken, in the order taken: each stands before the one
+  // before it. (A deque: a part's tables never move.)
+  std::deque<TakenPart> taken;
   // With no dead stretch, the live text's look-up, which the probes make,
   // is then answered by the finger it sets here, which no thread changes.
   live.firstAfter(0);
@@ -456,13 +478,25 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
       throw;
     }
     ahead.done();
-    std::size_t from = varStretches.end;
-    std::size_t to = text.size();
-    if (splits == nullptr ? !varStretches.takeBackHalf(from, to) : from == to) return;
-    taken.emplace(expected.vars, live, from);
-    Entering<Kind::vars> entering(text, taken->part());
-    entering.stretch(from, to);
-    entering.finish();
+    const auto enterTaken = [&](std::size_t from, std::size_t to) {
+      Entering<Kind::vars> entering(text, taken.emplace_back(expected.vars, live, from).part());
+      entering.stretch(from, to);
+      entering.finish();
+    };
+    if (splits != nullptr) {
+      if (back < text.size()) enterTaken(back, text.size());
+      if (again < back) enterTaken(again, back);
+      return;
+    }
+    // Taken again while enough is left: on a file of var statements only,
+    // the second thread, its tables fresh, entered its stretches at two
+    // thirds of this one's pace, and this one, done with its half, waited
+    // for it (14 ms of 16 MiB).
+    std::size_t from = 0;
+    std::size_t to = 0;
+    while (varStretches.takeBackHalf(from, to, taken.empty() ? kTakenAtLeast : kTakenAgainAtLeast)) {
+      enterTaken(from, to);
+    }
   };
   const auto second = [&] {
     enterFront<Kind::vars>(text, {.into = vars, .blocks = candidates.of(Kind::vars), .probes = probes},
@@ -485,35 +519,49 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // table at all.
   const std::size_t frontNames = names.size() + vars.size();
   const std::size_t slotsThen = std::max(names.ids.slots.size(), NameTable::slotsFor(frontNames));
+  std::size_t takenNames = 0;
+  for (const TakenPart& part : taken) takenNames += part.names.size();
   std::size_t takenOnly = 0;
-  if (taken && (frontNames + taken->names.size()) * NameTable::kLoadOf > slotsThen * NameTable::kLoad) {
-    const NameIndex& back = taken->names;
-    names.ids.inBatches(
-        static_cast<std::uint32_t>(back.size()), [&](std::uint32_t v) { return back.name(v); },
-        [&](std::uint32_t v, const NameTable::Hashed& hashed) {
-          if (names.ids.find(back.name(v), hashed) == NameTable::kMissing &&
-              vars.ids.find(back.name(v), hashed) == NameTable::kMissing) {
-            ++takenOnly;
-          }
-        });
+  if ((frontNames + takenNames) * NameTable::kLoadOf > slotsThen * NameTable::kLoad) {
+    // A name of several taken parts is counted in each: room for it more
+    // than once is room to spare.
+    for (const TakenPart& part : taken) {
+      const NameIndex& later = part.names;
+      names.ids.inBatches(
+          static_cast<std::uint32_t>(later.size()), [&](std::uint32_t v) { return later.name(v); },
+          [&](std::uint32_t v, const NameTable::Hashed& hashed) {
+            if (names.ids.find(later.name(v), hashed) == NameTable::kMissing &&
+                vars.ids.find(later.name(v), hashed) == NameTable::kMissing) {
+              ++takenOnly;
+            }
+          });
+    }
   }
   // The parts' names are read by id from here on, never looked up.
   vars.ids.dropSlots();
-  if (taken) taken->names.ids.dropSlots();
+  for (TakenPart& part : taken) part.names.ids.dropSlots();
   names.ids.reserve(frontNames + takenOnly);
   names.reserve(names.size() + vars.size());
   // Each cut can join two words at its seam into a name the text never
   // held, and a text of such cuts comes to hold about twice the names it
   // began with: room in the counts for them costs address space only, where
   // growing them would copy them all into fresh memory in the middle of a
-  // pass. (The states grow in chunks that never move.)
-  names.reserveCounts(2 * (names.size() + vars.size()));
+  // pass. (The states grow in chunks that never move.) The room made before
+  // the entering, for twice the names the sample saw, is kept where the
+  // merged names fit it: made again here for a few more, it copied every
+  // count into fresh memory (7 ms of a 16 MiB file of functions whose
+  // sample saw a few names less than it held), which a pass grows into
+  // only where its seams form that many names.
+  const std::size_t merged = names.size() + vars.size() + takenNames;
+  if (names.countsRoom() < merged) names.reserveCounts(2 * (names.size() + vars.size()));
   mergeNames(Kind::vars, vars, candidates.of(Kind::vars));
   vars.release();
-  if (taken) {
-    mergeNames(Kind::vars, taken->names, taken->blocks);
-    takeBlocks(candidates.of(Kind::vars), taken->blocks, taken->from);
-    probes.takeFarOf(taken->probes);
+  // In the text's order: the last part taken stands first.
+  for (auto part = taken.rbegin(); part != taken.rend(); ++part) {
+    mergeNames(Kind::vars, part->names, part->blocks);
+    takeBlocks(candidates.of(Kind::vars), part->blocks, part->from);
+    probes.takeFarOf(part->probes);
+    part->names.release();
   }
 }
 

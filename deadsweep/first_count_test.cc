@@ -1,11 +1,10 @@
 // The first count with its var candidates split as its two threads split
 // them (stretches from the front, a back taken by the other thread and
-// merged) against the count that takes them whole: the same ids in the same
-// order, counts, positions per name, candidate blocks and token places, on
-// random texts with the splits asked for everywhere, inside names, strings
-// and comments and right after keywords. The splits move to a byte that no
-// candidate spans; a split that moved wrong, or a merge out of order,
-// shows here. A large text takes the two threads themselves.
+// merged, and a second back taken before that one) against the count that takes them whole: the same ids in
+// the same order, counts, positions per name, candidate blocks and token places, on random texts with the
+// splits asked for everywhere, inside names, strings and comments and right after keywords. The splits move
+// to a byte that no candidate spans; a split that moved wrong, or a merge out of order, shows here. A large
+// text takes the two threads themselves.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -97,15 +96,20 @@ TEST(FirstCount, SplitVarCandidatesCountAsWhole) {
         if (keyword != std::string::npos) at = keyword + 1 + gen.pick(4);
       }
       const std::size_t stretch = tries % 3 == 0 ? 1 : 1 + gen.pick(tries % 3 == 1 ? 8 : 200);
+      // Taken again before it, from anywhere up to it, half the time.
+      const std::size_t again = tries % 4 < 2 ? kNone : gen.pick(std::min(at, text.size()) + 1);
       LiveText splitText(text);
-      SweepState split(splitText, SweepState::Splits{.stretch = stretch, .takenFrom = at});
-      ASSERT_EQ(differences(whole, split), "") << "round " << round << " taken from " << at
-                                               << " stretches of " << stretch << " text [" << text << "]";
+      SweepState split(splitText,
+                       SweepState::Splits{.stretch = stretch, .takenFrom = at, .takenAgainFrom = again});
+      ASSERT_EQ(differences(whole, split), "")
+          << "round " << round << " taken from " << at << " and " << again << " stretches of " << stretch
+          << " text [" << text << "]";
     }
   }
 }
 
-// The count with nothing taken, or all of it, is the whole count too; and
+// The count with nothing taken, or all of it, or two parts, is the whole
+// count too; and
 // after the same cuts the two sweeps still agree (the probes' spans, which
 // the cuts read, come from the merged blocks).
 TEST(FirstCount, SplitCountsCutAsWhole) {
@@ -116,7 +120,9 @@ TEST(FirstCount, SplitCountsCutAsWhole) {
     LiveText wholeText(text);
     LiveText splitText(text);
     SweepState whole(wholeText);
-    SweepState split(splitText, SweepState::Splits{.stretch = 1 + gen.pick(16), .takenFrom = at});
+    const std::size_t again = at == kNone || round % 2 == 0 ? kNone : gen.pick(at + 1);
+    SweepState split(
+        splitText, SweepState::Splits{.stretch = 1 + gen.pick(16), .takenFrom = at, .takenAgainFrom = again});
     for (int cuts = 0; cuts < 6; ++cuts) {
       ASSERT_EQ(differences(whole, split), "")
           << "round " << round << " cut " << cuts << " text [" << text << "]";

@@ -268,3 +268,49 @@ TEST(NameIndex, ManyThousandsOfNamesCountedAgainstTheModelsTokens) {
 
 }  // namespace
 }  // namespace sweep
+
+namespace sweep {
+namespace {
+
+// The sample's names per kind, on texts of 2 MiB: var names declared once
+// each (a global beside every function) counted as many, a loop variable
+// declared in every function as one, and the table sized for both kinds
+// only where the functions' names and the var names would not fit one
+// sized for the larger kind. Below a sample's worth, the bytes alone.
+TEST(ExpectedNames, VarNamesDeclaredOnceToldFromOnesDeclaredEverywhere) {
+  struct Case {
+    const char* what;
+    std::string (*line)(std::size_t i);
+    std::size_t bytes;
+    bool bothKinds;  // the table is sized for both
+  };
+  const Case cases[] = {
+      {"a global per function",
+       [](std::size_t i) {
+         return "var v" + std::to_string(i) + " = 1;\nfunction f" + std::to_string(i) + "() {}\n";
+       },
+       std::size_t{2} << 20, true},
+      {"one loop variable in every function",
+       [](std::size_t i) { return "function f" + std::to_string(i) + "() { var x = 1; }\n"; },
+       std::size_t{2} << 20, false},
+      {"a small text", [](std::size_t i) { return "var v" + std::to_string(i) + " = 1;\n"; },
+       std::size_t{64} << 10, false},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    std::size_t lines = 0;
+    while (text.size() < c.bytes) text += c.line(lines++);
+    const ExpectedNames expected = expectedNames(text);
+    if (c.bothKinds) {
+      EXPECT_GT(expected.varNames, lines * 3 / 4) << c.what;
+      EXPECT_LT(expected.varNames, lines * 5 / 4) << c.what;
+      EXPECT_EQ(expected.forTable(), expected.functions + expected.varNames) << c.what;
+    } else {
+      EXPECT_LT(expected.varNames, 64U) << c.what;
+      EXPECT_EQ(expected.forTable(), expected.most()) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sweep

@@ -56,10 +56,12 @@ struct SweepState {
   explicit SweepState(LiveText& text);
   // For the tests: counts it on this thread with the var candidates split
   // as the two threads split them, in stretches of `stretch` bytes from the
-  // front and the back from about `takenFrom` on (npos: none taken).
+  // front and the back from about `takenFrom` on (npos: none taken), then
+  // what lies from about `takenAgainFrom` up to it (npos: nothing).
   struct Splits {
     std::size_t stretch;
     std::size_t takenFrom;
+    std::size_t takenAgainFrom = static_cast<std::size_t>(-1);
   };
   SweepState(LiveText& text, const Splits& splits);
 
@@ -154,6 +156,7 @@ struct SweepState {
   void countWholeText(const ExpectedNames& expected, const Splits* splits);
   void enterInParts(const ExpectedNames& expected, const Splits* splits);
   void keepTokenPlacesIfTheyFit();
+  void refreshProbeSpans();
   template <class Count>
   void countAndPlace(std::string_view part, std::size_t offset, Count* aside, TokenStore::Appender& places);
   void mergeNames(Kind kind, NameIndex& part, CandidateIndex::Blocks& blocks);
