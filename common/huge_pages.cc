@@ -1,10 +1,16 @@
 // adviseHugePages over madvise(MADV_HUGEPAGE), populatePages over
-// madvise(MADV_POPULATE_WRITE), and memory mapped in whole aligned huge
-// pages, and a copy into fresh memory with a second thread making its pages.
+// madvise(MADV_POPULATE_WRITE), giveBackPages over madvise(MADV_DONTNEED),
+// giveBackFreeHeapPages over malloc_trim, memory mapped in whole aligned
+// huge pages, and a copy into fresh memory with a second thread making its
+// pages.
 #include "common/huge_pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +46,22 @@ bool populatePages(const void* data, std::size_t size) {
   (void)data;
   (void)size;
   return false;
+#endif
+}
+
+void giveBackPages(const void* data, std::size_t size) {
+  static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) / kPage * kPage;
+  const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) / kPage * kPage;
+  if (to <= from) return;
+  // The address is the memory's own, within what its owner holds.
+  ::madvise(reinterpret_cast<void*>(from),  // NOLINT(performance-no-int-to-ptr)
+            to - from, MADV_DONTNEED);
+}
+
+void giveBackFreeHeapPages() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
 #endif
 }
 

@@ -21,6 +21,20 @@ void adviseHugePages(const void* data, std::size_t size);
 // range is no longer mapped; nothing depends on it but speed.
 bool populatePages(const void* data, std::size_t size);
 
+// Gives the system back the whole pages of [data, data + size), private
+// memory whose bytes are not read again before it is freed (they read as
+// zeros if they are), while the memory stays mapped and owned as it was: a
+// table moved front to back into another then leaves behind it only the
+// pages it still holds. Nothing depends on it but memory.
+void giveBackPages(const void* data, std::size_t size);
+
+// Gives the system back the whole pages that the C library's heaps hold
+// free, wherever they lie in a heap: a stage that frees many small blocks
+// (a pass's cut candidates) leaves them in the middle of its heap, and
+// those of a heap the next stage does not allocate from (another thread's)
+// would stay held to the end of the run. Nothing depends on it but memory.
+void giveBackFreeHeapPages();
+
 // Copies `n` bytes from `from` into `to`, memory whose pages may not be
 // present yet (fresh from mapPages). A large copy into fresh memory spends
 // most of its time waiting for the kernel to clear the pages it lands on, so

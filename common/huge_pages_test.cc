@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -83,6 +84,44 @@ TEST(ZeroedMemoryFitted, HoldsWhatWasAskedToThePageAllZeroAndWritable) {
     p[usable - 1] = 0x5A;
     ZeroedMemory moved = std::move(memory);
     EXPECT_EQ(static_cast<unsigned char*>(moved.data)[usable - 1], 0x5A) << bytes;
+  }
+}
+
+// Pages given back read as zeros, and only the whole pages inside the range
+// go: the bytes of the pages it begins and ends in, and those around it,
+// stay; memory from the heap as well as mapped.
+TEST(GiveBackPages, OnlyWholePagesInsideTheRangeReadZero) {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::vector<char> bytes = distinctBytes(16 * page);
+  struct Case {
+    std::size_t from;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {0, 16 * page}, {1, page}, {page / 2, 3 * page}, {page, 2 * page - 1}, {5 * page + 7, 0}};
+  for (const bool mapped : {false, true}) {
+    for (const Case& c : cases) {
+      std::vector<char> heap;
+      ZeroedMemory memory;
+      char* buffer = nullptr;
+      if (mapped) {
+        memory = ZeroedMemory(std::max(16 * page, kHuge));
+        buffer = static_cast<char*>(memory.data);
+      } else {
+        heap.resize(16 * page);
+        buffer = heap.data();
+      }
+      std::memcpy(buffer, bytes.data(), bytes.size());
+      giveBackPages(buffer + c.from, c.size);
+      const auto address = reinterpret_cast<std::uintptr_t>(buffer);
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uintptr_t at = address + i;
+        const std::uintptr_t pageStart = at / page * page;
+        const bool inside = at >= address + c.from && pageStart >= address + c.from &&
+                            pageStart + page <= address + c.from + c.size;
+        ASSERT_EQ(buffer[i], inside ? 0 : bytes[i]) << "byte " << i << " of " << c.from << "+" << c.size;
+      }
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 // stay valid.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <new>
@@ -25,13 +26,12 @@ struct ChunkedVector {
 
   std::vector<ZeroedMemory> chunks;
   std::size_t count = 0;
+  std::size_t gone = 0;  // elements from the front whose chunks were given back
 
   ChunkedVector() = default;
   ChunkedVector(const ChunkedVector&) = delete;
   ChunkedVector& operator=(const ChunkedVector&) = delete;
-  ~ChunkedVector() {
-    for (std::size_t i = 0; i < count; ++i) (*this)[i].~T();
-  }
+  ~ChunkedVector() { endAll(); }
 
   std::size_t size() const { return count; }
   T& operator[](std::size_t i) { return at(chunks, i); }
@@ -51,21 +51,37 @@ struct ChunkedVector {
   }
   // Ends every element and hands the chunks' pages on to `spare`, empty.
   void giveTo(SparePages& spare) {
-    for (std::size_t i = 0; i < count; ++i) (*this)[i].~T();
-    count = 0;
+    endAll();
     for (ZeroedMemory& chunk : chunks) spare.add(std::move(chunk));
     chunks.clear();
   }
   // Ends every element and gives the chunks' pages back, empty.
   void release() {
-    for (std::size_t i = 0; i < count; ++i) (*this)[i].~T();
-    count = 0;
+    endAll();
     chunks.clear();
+  }
+  // Ends the elements of every chunk that holds only elements below `n`,
+  // which are not asked for again, and gives those chunks' pages back: for
+  // a table read front to back once as it is moved into another, so that
+  // the two are not both held whole. The size stays.
+  void giveBackBelow(std::size_t n) {
+    n = std::min(n, count);
+    for (std::size_t k = chunkOf(gone); k < chunks.size() && chunkStart(k + 1) <= n; ++k) {
+      for (std::size_t i = gone; i < chunkStart(k + 1); ++i) (*this)[i].~T();
+      gone = chunkStart(k + 1);
+      chunks[k] = ZeroedMemory();
+    }
   }
   // The index of chunk k's first element.
   static std::size_t chunkStart(std::size_t k) { return k == 0 ? 0 : kFirst << (k - 1); }
 
  private:
+  void endAll() {
+    for (std::size_t i = gone; i < count; ++i) (*this)[i].~T();
+    count = 0;
+    gone = 0;
+  }
+  static std::size_t chunkOf(std::size_t i) { return static_cast<std::size_t>(std::bit_width(i / kFirst)); }
   std::size_t capacity() const { return chunks.empty() ? 0 : kFirst << (chunks.size() - 1); }
   void addChunk() {
     const std::size_t elements = chunks.empty() ? kFirst : capacity();
@@ -73,7 +89,7 @@ struct ChunkedVector {
   }
   template <class Chunks>
   static auto& at(Chunks& chunks, std::size_t i) {
-    const std::size_t k = static_cast<std::size_t>(std::bit_width(i / kFirst));
+    const std::size_t k = chunkOf(i);
     return static_cast<T*>(chunks[k].data)[i - chunkStart(k)];
   }
 };

@@ -605,6 +605,7 @@ void SweepState::countAndPlace(std::string_view part, std::size_t offset, Count*
 // they were first met; the part's positions all come after those the
 // sweep's index holds of the same kind.
 void SweepState::mergeNames(Kind kind, NameIndex& part, CandidateIndex::Blocks& blocks) {
+  constexpr std::uint32_t kGivenBackEvery = 1 << 14;
   const auto count = static_cast<std::uint32_t>(part.size());
   std::vector<std::uint32_t> id(count);
   const std::size_t k = index(kind);
@@ -621,6 +622,8 @@ void SweepState::mergeNames(Kind kind, NameIndex& part, CandidateIndex::Blocks& 
         names.add(id[v], Counted::failures, counted.failures);
         to.candidates.appendAll(std::move(from.candidates));
         to.declarations.appendAll(std::move(from.declarations));
+        // The part's pages behind the names moved go as the move goes.
+        if ((v + 1) % kGivenBackEvery == 0) part.giveBackBelow(v + 1);
       });
   for (auto& block : blocks.blocks) {
     for (auto& e : block) e.state.name = id[e.state.name];

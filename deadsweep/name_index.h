@@ -151,26 +151,34 @@ struct NameIndex {
   ChunkedVector<NameState> states;
   ChunkedVector<NameState> others;
   NameTable ids;
-  // Each name's length up to 255 (255: look at its bytes), one byte a name:
-  // a cut asks for the lengths of the names of all the candidates it takes
-  // away, and the names' words and bytes are not in the cache.
+  // Each name's length up to 62 in the low six bits (63: look at its
+  // bytes), one byte a name: a cut asks for the lengths of the names of all
+  // the candidates it takes away, and the names' words and bytes are not in
+  // the cache. Above them, the kind of the name's state states[id] (0: none
+  // yet, else 1 + index(kind)), which every look at a state asks for.
   std::vector<std::uint8_t> lengths;
+  static constexpr unsigned kKindShift = 6;
+  static constexpr std::uint8_t kLongName = (1u << kKindShift) - 1;
   std::size_t longest = 0;  // bytes of the longest name held
 
   // The tables of the counts, one of which is used. They are read at every
   // token a count meets, so they are plain vectors, with room made for the
-  // names expected.
-  // Beside the counts, by Counted, the kinds of its states: which kind
-  // states[id] is (0: none yet, else 1 + index(kind)), and above that, the
-  // index in `others` plus one of the other kind's (0: none).
+  // names expected. A record holds the counts a walk reads of every name, by
+  // Counted, in 16 bytes (narrow): the failures, which a file that is
+  // written back has none of, stand aside, and the kind of a name's states
+  // shares its length's byte. With those in it the record took 24 bytes,
+  // the largest of a name's tables beside its slot.
   template <class Count>
   struct CountsOf {
-    Count of[6];
+    Count of[4];
   };
-  static constexpr std::size_t kStatesAt =
-      5;  // a name of both kinds has two candidates, 15 bytes or more, so the index fits
   std::vector<CountsOf<std::int32_t>> narrowCounts;
   std::vector<CountsOf<std::int64_t>> wideCounts;
+  // By id, as far as some name has one: the index in `others` plus one of
+  // the name's state of its second kind (0: none), and its count of
+  // declaring var tokens whose probe meets the line-feed limit.
+  std::vector<std::uint32_t> otherOf;
+  std::vector<long long> failuresOf;
 
  private:
   bool wide;  // which of the two tables holds the counts
@@ -183,14 +191,20 @@ struct NameIndex {
     return wide ? f(wideCounts[id]) : f(narrowCounts[id]);
   }
   static constexpr std::size_t at(Counted what) { return static_cast<std::size_t>(what); }
-  std::uint64_t kinds(std::uint32_t id) const {
-    return on(id, [](const auto& c) { return static_cast<std::uint64_t>(c.of[kStatesAt]); });
+  static_assert(static_cast<std::size_t>(Counted::failures) == 4, "the counts in the record come first");
+  static std::uint8_t lengthByte(std::size_t n) {
+    return static_cast<std::uint8_t>(std::min<std::size_t>(n, kLongName));
   }
-  void setKinds(std::uint32_t id, std::uint64_t k) {
-    on(id, [&](auto& c) {
-      auto& to = c.of[kStatesAt];
-      to = static_cast<std::remove_reference_t<decltype(to)>>(k);
-    });
+  unsigned kindOf(std::uint32_t id) const { return lengths[id] >> kKindShift; }
+  void setKind(std::uint32_t id, Kind kind) {
+    lengths[id] = static_cast<std::uint8_t>((lengths[id] & kLongName) | ((1 + index(kind)) << kKindShift));
+  }
+  std::uint32_t otherIndex(std::uint32_t id) const { return id < otherOf.size() ? otherOf[id] : 0; }
+  long long failures(std::uint32_t id) const { return id < failuresOf.size() ? failuresOf[id] : 0; }
+  [[gnu::noinline]] void addFailures(std::uint32_t id, long long delta) {
+    if (delta == 0) return;
+    if (id >= failuresOf.size()) failuresOf.resize(id + 1);
+    failuresOf[id] += delta;
   }
 
  public:
@@ -208,7 +222,8 @@ struct NameIndex {
   std::size_t size() const { return states.size(); }
   std::string_view name(std::uint32_t id) const { return ids.name(id); }
   std::size_t nameLength(std::uint32_t id) const {
-    return lengths[id] < UINT8_MAX ? lengths[id] : ids.name(id).size();
+    const unsigned n = lengths[id] & kLongName;
+    return n < kLongName ? n : ids.name(id).size();
   }
 
   // The id of `name`, entered with no tokens counted if it is new (`added`).
@@ -234,7 +249,7 @@ struct NameIndex {
     } else {
       narrowCounts.push_back({});
     }
-    lengths.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), UINT8_MAX)));
+    lengths.push_back(lengthByte(name.size()));
     longest = std::max(longest, name.size());
     return ids.addAt(name, hashed, stopped);
   }
@@ -246,55 +261,62 @@ struct NameIndex {
     ids.rename(id, name, hashed);
     states[id] = NameState();
     on(id, [](auto& c) { c = {}; });
-    lengths[id] = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), UINT8_MAX));
+    if (id < otherOf.size()) otherOf[id] = 0;
+    if (id < failuresOf.size()) failuresOf[id] = 0;
+    lengths[id] = lengthByte(name.size());  // and no kind yet
     longest = std::max(longest, name.size());
   }
 
   // Gives the name `id`, which intern() has just made, the kind `kind`:
   // `made` is then its state of that kind.
-  void makeFirstState(Kind kind, std::uint32_t id) { setKinds(id, 1 + index(kind)); }
+  void makeFirstState(Kind kind, std::uint32_t id) { setKind(id, kind); }
 
   // The state of kind `kind` of the name `id`, made if it has none.
   // Asked at every cut and walk step, mostly of the kind the name has: that
   // is answered inline, the rest aside.
   NameState& state(Kind kind, std::uint32_t id) {
-    if ((kinds(id) & 3) == 1 + index(kind)) return states[id];
+    if (kindOf(id) == 1 + index(kind)) return states[id];
     return otherState(kind, id);
   }
   [[gnu::noinline]] NameState& otherState(Kind kind, std::uint32_t id) {
-    const std::uint64_t k = kinds(id);
-    if ((k & 3) == 0) {
-      setKinds(id, k | (1 + index(kind)));
+    if (kindOf(id) == 0) {
+      setKind(id, kind);
       return states[id];
     }
-    if ((k >> 2) == 0) {
+    if (otherIndex(id) == 0) {
       others.emplace_back();
-      setKinds(id, k | (others.size() << 2));
+      if (id >= otherOf.size()) otherOf.resize(id + 1);
+      otherOf[id] = static_cast<std::uint32_t>(others.size());
     }
-    return others[(kinds(id) >> 2) - 1];
+    return others[otherOf[id] - 1];
   }
   // The same, or an empty state if the name has none of `kind`.
   const NameState& state(Kind kind, std::uint32_t id) const {
     static const NameState kNone;
-    const std::uint64_t k = kinds(id);
-    if ((k & 3) == 1 + index(kind)) return states[id];
-    if ((k & 3) == 0 || (k >> 2) == 0) return kNone;
-    return others[(k >> 2) - 1];
+    if (kindOf(id) == 1 + index(kind)) return states[id];
+    if (kindOf(id) == 0 || otherIndex(id) == 0) return kNone;
+    return others[otherIndex(id) - 1];
   }
 
   // The counts of the name `id`.
   NameCounts counts(std::uint32_t id) const {
-    return on(id, [](const auto& c) {
+    NameCounts n = on(id, [](const auto& c) {
       return NameCounts{c.of[at(Counted::tokens)],
                         {c.of[at(Counted::declaringFunctions)], c.of[at(Counted::declaringVars)]},
                         c.of[at(Counted::effects)],
-                        c.of[at(Counted::failures)]};
+                        0};
     });
+    n.failures = failures(id);
+    return n;
   }
   long long tokens(std::uint32_t id) const {
     return on(id, [](const auto& c) { return static_cast<long long>(c.of[at(Counted::tokens)]); });
   }
   void add(std::uint32_t id, Counted what, long long delta) {
+    if (what == Counted::failures) {
+      addFailures(id, delta);
+      return;
+    }
     on(id, [&](auto& c) {
       auto& n = c.of[at(what)];
       n = static_cast<std::remove_reference_t<decltype(n)>>(n + delta);
@@ -354,9 +376,27 @@ struct NameIndex {
     others.release();
     ids = NameTable();
     std::vector<std::uint8_t>().swap(lengths);
+    std::vector<std::uint32_t>().swap(otherOf);
+    std::vector<long long>().swap(failuresOf);
     std::vector<CountsOf<std::int32_t>>().swap(narrowCounts);
     std::vector<CountsOf<std::int64_t>>().swap(wideCounts);
     longest = 0;
+  }
+
+  // Gives back the pages that hold only what names below `id` have, which
+  // are not asked for again: for a part of the first count whose names are
+  // moved into the sweep's index in the order of their ids. Its tables
+  // and the sweep's, held whole at once, made the peak of a file of many
+  // names of both kinds. Its states of a second kind, and its others, stay.
+  void giveBackBelow(std::uint32_t id) {
+    states.giveBackBelow(id);
+    const auto front = [&](const auto& v) {
+      giveBackPages(v.data(), std::min<std::size_t>(id, v.size()) * sizeof(v[0]));
+    };
+    front(narrowCounts);
+    front(wideCounts);
+    front(lengths);
+    front(ids.names.where);
   }
 
   // Adds `delta` to the count of every name that stands as a token in

@@ -20,6 +20,8 @@
 namespace sweep {
 namespace {
 
+Kind otherKind(Kind kind) { return kind == Kind::vars ? Kind::functions : Kind::vars; }
+
 // Distinct names of 1 to 40 bytes, many sharing their first eight bytes.
 std::vector<std::string> manyNames(std::size_t count, std::mt19937_64& rng) {
   std::vector<std::string> names;
@@ -36,20 +38,30 @@ std::vector<std::string> manyNames(std::size_t count, std::mt19937_64& rng) {
   return names;
 }
 
-// A name's length as the index keeps it, one byte a name, against its
-// bytes: around eight bytes and around 255, where the byte no longer holds
-// it.
+// A name's length as the index keeps it, in the byte it shares with the
+// kind of its state, against its bytes: around eight bytes, and around 63
+// and 255, where the byte no longer holds it; with a state of either kind
+// made, and after a rename, which leaves the name with none.
 TEST(NameIndex, LengthsOfShortAndLongNames) {
   NameIndex index(16);
-  const std::size_t lengths[] = {1, 8, 9, 16, 17, 254, 255, 256, 300, 4096};
+  const std::size_t lengths[] = {1, 8, 9, 16, 17, 61, 62, 63, 64, 254, 255, 256, 300, 4096};
   for (const std::size_t n : lengths) {
-    std::string name(n, 'a');
-    name.back() = 'z';  // the names differ where their lengths do
-    bool added = false;
-    const std::uint32_t id = index.intern(name, added);
-    ASSERT_TRUE(added);
-    EXPECT_EQ(index.nameLength(id), n);
-    EXPECT_EQ(index.nameLength(id), index.name(id).size());
+    for (const Kind kind : kKinds) {
+      std::string name(n, kind == Kind::vars ? 'v' : 'f');
+      name.back() = 'z';  // the names differ where their lengths do
+      bool added = false;
+      const std::uint32_t id = index.intern(name, added);
+      ASSERT_TRUE(added);
+      EXPECT_EQ(index.nameLength(id), n);
+      index.state(kind, id).candidates.insert(n);
+      EXPECT_EQ(index.nameLength(id), index.name(id).size());
+      EXPECT_FALSE(std::as_const(index).state(kind, id).candidates.empty()) << n;
+      EXPECT_TRUE(std::as_const(index).state(otherKind(kind), id).candidates.empty()) << n;
+      const std::string renamed = name + "r";
+      index.rename(id, renamed, NameTable::hashOf(renamed));
+      EXPECT_EQ(index.nameLength(id), n + 1);
+      EXPECT_TRUE(std::as_const(index).state(kind, id).candidates.empty()) << n;
+    }
   }
 }
 
@@ -263,6 +275,54 @@ TEST(NameIndex, ManyThousandsOfNamesCountedAgainstTheModelsTokens) {
       const auto it = model.find(names[id]);
       EXPECT_EQ(index.tokens(id), it == model.end() ? 0 : it->second) << "recounted: " << names[id];
     }
+  }
+}
+
+// A part of the first count moved into the sweep's index in the order of
+// its ids gives back its pages behind the move: the names not yet moved
+// keep their bytes, lengths, counts and states of either kind, across the
+// chunks of the states and pages of the other tables, against a plain
+// record of each.
+TEST(NameIndex, GivingBackTheFrontKeepsEveryNameBehindIt) {
+  for (const CountWidth width : {CountWidth::narrow, CountWidth::wide}) {
+    SCOPED_TRACE(width == CountWidth::wide ? "wide" : "narrow");
+    std::mt19937_64 rng(17);
+    const std::vector<std::string> names = manyNames(40000, rng);
+    NameIndex index(16, {}, width);
+    std::vector<NameCounts> counts(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      bool added = false;
+      const auto id = static_cast<std::uint32_t>(index.intern(names[i], added));
+      const Kind kind = i % 3 == 0 ? Kind::vars : Kind::functions;
+      index.state(kind, id).candidates.insert(2 * i);
+      if (i % 5 == 0) index.state(otherKind(kind), id).declarations.insert(2 * i + 1);
+      const long long n = static_cast<long long>(rng() % 1000);
+      index.add(id, Counted::tokens, n);
+      counts[i].tokens = n;
+      if (kind == Kind::vars) {
+        index.add(id, Counted::declaringVars, 1);
+        index.add(id, Counted::effects, n % 2);
+        counts[i].declaring[1] = 1;
+        counts[i].effects = n % 2;
+      }
+    }
+    std::size_t givenBack = 0;
+    for (std::uint32_t id = 0; id < names.size(); ++id) {
+      const Kind kind = id % 3 == 0 ? Kind::vars : Kind::functions;
+      ASSERT_EQ(index.name(id), names[id]) << id;
+      ASSERT_EQ(index.nameLength(id), names[id].size()) << id;
+      const NameCounts have = index.counts(id);
+      ASSERT_EQ(have.tokens, counts[id].tokens) << id;
+      ASSERT_EQ(have.declaring[1], counts[id].declaring[1]) << id;
+      ASSERT_EQ(have.effects, counts[id].effects) << id;
+      ASSERT_EQ(index.state(kind, id).candidates.front([](std::size_t) { return true; }), 2 * id) << id;
+      ASSERT_EQ(std::as_const(index).state(otherKind(kind), id).declarations.empty(), id % 5 != 0) << id;
+      if (rng() % 500 == 0) {
+        index.giveBackBelow(id + 1);
+        givenBack = id + 1;
+      }
+    }
+    EXPECT_GT(givenBack, std::size_t{30000});
   }
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/huge_pages.h"
+
 namespace sweep {
 namespace {
 
@@ -287,6 +289,10 @@ void SweepState::cut(std::size_t s, std::size_t e) {
 }
 
 void SweepState::beginPass(Kind kind) {
+  // What the pass before cut is free in the heaps, where this pass's first
+  // tables (its queue, the tokens of the names that waited) would not all
+  // land: given back, the run does not hold both.
+  if (walking) giveBackFreeHeapPages();
   walking = kind;
   late.countAll(names, live, tokenPlaces, false);
 }
