@@ -67,12 +67,8 @@ void takeOutOfOneBlock(SweepState& sweep, Row* rows, std::size_t from, std::size
     functions.eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
       const CandidateState& c = taken.state;
       const std::uint32_t id = c.name;
-      // What forgetCandidate does, for good, with the name's state found by
-      // the kinds its counts' row holds.
-      NameState& n = (rows[id].of[NameIndex::kStatesAt] & 3) == 1 + index(Kind::functions)
-                         ? names.states[id]
-                         : names.otherState(Kind::functions, id);
-      CandidateIndex::forget(taken, n, true);
+      // What forgetCandidate does, for good.
+      CandidateIndex::forget(taken, names.state(Kind::functions, id), true);
       if (c.token()) --rows[id].of[static_cast<std::size_t>(Counted::declaringFunctions)];
       if (id != last) out.push_back(id);
       last = id;
