@@ -100,6 +100,38 @@ void SweepState::forgetCandidate(const Gone& g, bool forGood) {
   touched.push_back(c.name);
 }
 
+std::uint32_t SweepState::idForNewName(const NewName& n) {
+  if (unnamed.empty()) {
+    for (const Leaving& l : leaving) {
+      if (foundAgain(l.id)) continue;
+      names.ids.forget(l.id, l.hashed);
+      unnamed.push_back(l.id);
+    }
+    leaving.clear();
+  }
+  if (!unnamed.empty()) {
+    const std::uint32_t id = unnamed.back();
+    unnamed.pop_back();
+    names.rename(id, n.bytes, n.hashed);
+    return id;
+  }
+  bool added = false;
+  const std::uint32_t id = names.intern(n.bytes, n.hashed, added);
+  if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
+  return id;
+}
+
+bool SweepState::foundAgain(std::uint32_t id) const {
+  // A name freed at a cut before had nothing left then, and only a look-up
+  // by its bytes in a window since (this cut's) can have given it a token
+  // or a candidate, which all its other counts go with.
+  if (names.tokens(id) != 0) return true;
+  for (const Kind kind : kKinds) {
+    if (!std::as_const(names).state(kind, id).candidates.empty()) return true;
+  }
+  return std::any_of(coming.begin(), coming.end(), [&](const Coming& c) { return c.state.name == id; });
+}
+
 bool SweepState::nothingLeftOf(std::uint32_t id) const {
   // The name the walk cut at goes at nearly every cut: that test first.
   if ((id < reported.size() && reported[id]) || late.waitsToBeCounted(id)) return false;
@@ -254,21 +286,18 @@ void SweepState::cut(std::size_t s, std::size_t e) {
     std::uint32_t id =
         entered && names.ids.mayHold(n.bytes) ? names.ids.find(n.bytes, n.hashed) : NameTable::kMissing;
     if (id == NameTable::kMissing) {
-      if (!freed.empty()) {
-        id = freed.back();
-        freed.pop_back();
-        names.rename(id, n.bytes, n.hashed);
-      } else {
-        bool added = false;
-        id = names.intern(n.bytes, n.hashed, added);
-        if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
-      }
+      id = idForNewName(n);
       late.add(id);  // its tokens elsewhere were never counted, nor placed
       entered = true;
     }
     coming[n.coming].state.name = id;
   }
   newNames.clear();
+  for (const std::uint32_t id : freed) {
+    if (unnamed.size() + leaving.size() >= kMostUnnamed) break;
+    leaving.push_back({id, NameTable::hashOf(names.name(id))});
+    names.ids.prefetchSlot(leaving.back().hashed);
+  }
   freed.clear();
   for (const Coming& c : coming) {
     if (c.asItWas) {
