@@ -323,47 +323,17 @@ struct NameTable {
   }
 
   // Gives the id of a name held, which no longer stands in the text and
-  // was never reported (or of one forgotten, below), to `s`, which the
-  // table does not hold and whose hash is `hs`: the name it had is no
-  // longer found. Its slot is left dead
+  // was never reported, to `s`, which the table does not hold and whose hash
+  // is `hs`: the name it had is no longer found. Its slot is left dead
   // rather than emptied, which would move the names after it in its run,
   // each looked up anew by its bytes, far apart in the text; the dead slots
   // go when the table is next remade.
-  void rename(std::uint32_t id, std::string_view s, const Hashed& hs) {
-    if (!name(id).empty()) leaveSlot(id, hashOf(name(id)));
-    noteShape(s);
-    names.replace(id, s);
-    if (fits(names.size() + 1)) {
-      placeOverDead(s, hs, id);
-    } else {
-      // Remade, with every name where it now belongs, at the size that
-      // holds its names at two in three slots: grown by half at each remake,
-      // the table of a file of seams, where every cut renames a name, came
-      // to hold a third more slots than names at that load, the largest
-      // table of the sweep.
-      regrow(std::max(slots.size(), slotsFor(names.size())));
-    }
-  }
-  // The first half of a rename on its own: the name of `id`, whose hash is
-  // `hs`, is found no more, and `id` has no bytes until rename() gives it
-  // some (a remake leaves it out). The slot of a name met once, long
-  // before, is far out of the cache: a sweep asks for it (prefetchSlot) a
-  // cut before it takes the name out, not just before it renames the id.
-  void prefetchSlot(const Hashed& hs) const {
-    const Slot* at = &slots[home(hs.hash)];
-    asm volatile("" : "+r"(at));  // or the compiler drops the hints: nothing reads what it computes
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 4);  // a third of the runs go on into the next line
-  }
-  void forget(std::uint32_t id, const Hashed& hs) {
-    leaveSlot(id, hs);
-    names.where[id] = 0;  // no bytes
-  }
-
- private:
-  // Empties or kills the slot of `id`, whose name is held and hashes to `hs`.
-  void leaveSlot(std::uint32_t id, const Hashed& hs) {
-    std::size_t i = home(hs.hash);
+  void rename(std::uint32_t id, std::string_view s, const Hashed& hs) { rename(id, hashOf(name(id)), s, hs); }
+  // The same, `was` being the hash of the name `id` has now: a sweep that
+  // renames an id at a cut hashes that name as the cut begins and asks for
+  // its slot (prefetchSlot), met once, long before, and far out of the cache.
+  void rename(std::uint32_t id, const Hashed& was, std::string_view s, const Hashed& hs) {
+    std::size_t i = home(was.hash);
     while (static_cast<std::uint32_t>(slots[i].key - 1) != id) i = next(i);
     if (slots[next(i)].key == 0) {
       // The last of its run: no look-up walks past it, nor past the dead
@@ -377,9 +347,29 @@ struct NameTable {
       slots[i] = kDead;
       ++dead;
     }
+    noteShape(s);
+    names.replace(id, s);
+    if (fits(names.size() + 1)) {
+      placeOverDead(s, hs, id);
+    } else {
+      // Remade, with every name where it now belongs, at the size that
+      // holds its names at two in three slots: grown by half at each remake,
+      // the table of a file of seams, where every cut renames a name, came
+      // to hold a third more slots than names at that load, the largest
+      // table of the sweep.
+      regrow(std::max(slots.size(), slotsFor(names.size())));
+    }
   }
 
- public:
+  // Asks for the two cache lines from where a look-up of `hs` begins: a
+  // third of the names held stand past the first.
+  void prefetchSlot(const Hashed& hs) const {
+    const Slot* at = &slots[home(hs.hash)];
+    asm volatile("" : "+r"(at));  // or the compiler drops the hints: nothing reads what it computes
+    __builtin_prefetch(at);
+    if (at + 4 < slots.data + slots.size()) __builtin_prefetch(at + 4);
+  }
+
   // Calls use(i, hashed) for each i below `count` in order, `hashed` being
   // the hash of nameOf(i), in batches of names whose slots in this table are
   // asked for before any of them is used: each look-up of a large table
@@ -430,9 +420,7 @@ struct NameTable {
     dead = 0;
     inBatches(
         static_cast<std::uint32_t>(names.size()), [&](std::uint32_t k) { return name(k); },
-        [&](std::uint32_t k, const Hashed& hs) {
-          if (!name(k).empty()) place(name(k), hs, k);  // forgotten: no slot
-        });
+        [&](std::uint32_t k, const Hashed& hs) { place(name(k), hs, k); });
   }
 
   // Lets mayHold() pass `s`, a name the table comes to hold.

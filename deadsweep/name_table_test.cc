@@ -109,54 +109,6 @@ TEST(NameTable, RenamedIdsAgreeWithAMap) {
   ASSERT_EQ(table.size(), byId.size());
 }
 
-// A rename in two halves, as a sweep makes it a cut apart: a name taken out
-// (forget) is found no more, by its bytes or after a remake while its id
-// waits with no name, and the id then takes a new name like any rename.
-TEST(NameTable, ForgottenNamesStayGoneThroughRemakesUntilRenamed) {
-  std::mt19937 rng(11);
-  NameTable table;
-  std::map<std::string, std::uint32_t> model;
-  std::vector<std::string> byId;
-  std::vector<std::uint32_t> waiting;  // forgotten, not yet renamed
-  std::vector<std::string> gone;       // names forgotten
-  std::size_t next = 0;
-  const auto fresh = [&] {
-    return std::string(rng() % 2 == 0 ? "v" : "wxyzabcdef").append(std::to_string(next++));
-  };
-  for (int round = 0; round < 40000; ++round) {
-    const unsigned what = rng() % 8;
-    if (what < 4 || model.empty()) {
-      const std::string name = fresh();
-      ASSERT_EQ(table.add(name), byId.size());
-      byId.push_back(name);
-      model[name] = static_cast<std::uint32_t>(byId.size() - 1);
-    } else if (what < 6) {
-      auto it = model.begin();
-      std::advance(it, static_cast<long>(rng() % model.size()));
-      const std::uint32_t id = it->second;
-      table.forget(id, NameTable::hashOf(it->first));
-      EXPECT_EQ(table.name(id), "");
-      gone.push_back(it->first);
-      model.erase(it);
-      waiting.push_back(id);
-    } else if (!waiting.empty()) {
-      const std::uint32_t id = waiting[rng() % waiting.size()];
-      std::erase(waiting, id);
-      const std::string name = fresh();
-      table.rename(id, name, NameTable::hashOf(name));
-      byId[id] = name;
-      model[name] = id;
-    }
-    if (round % 1999 != 0) continue;
-    for (const auto& [held, id] : model) {
-      ASSERT_EQ(table.find(held), id) << held;
-      ASSERT_EQ(table.name(id), held);
-    }
-    for (const std::string& name : gone) ASSERT_EQ(table.find(name), NameTable::kMissing) << name;
-  }
-  EXPECT_GT(gone.size(), 5000U);
-}
-
 // A file of seams renames a name at nearly every cut: the table, remade as
 // its dead slots fill it, keeps the size that holds its names, where each
 // remake grown by half came to a third more slots than needed. A part of

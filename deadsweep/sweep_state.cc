@@ -83,11 +83,20 @@ void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c,
 }
 
 void SweepState::noteGone(const CandidateIndex::Entry& e) {
-  gone[index(e.state.kind())].push_back({e.position, e.state, false});
+  const std::uint32_t id = e.state.name;
+  gone[index(e.state.kind())].push_back({e.position, e.state, false, {0, 0}});
   // Most go for good once the cut is made, which reads their names' counts
   // and states: of a name met once, far apart in tables of millions.
-  names.prefetchCounts(e.state.name);
-  __builtin_prefetch(&names.states[e.state.name]);
+  names.prefetchCounts(id);
+  __builtin_prefetch(&names.states[id]);
+  // And a name the seam forms takes the id of one of them, whose slot in
+  // the table it leaves (a cut of a file of seams waited for it): asked for
+  // now, of those no report line keeps.
+  if (seamMayFormNames && (id >= reported.size() || !reported[id])) {
+    NameTable::Hashed& h = gone[index(e.state.kind())].back().slotOf;
+    h = NameTable::hashOf(names.name(id));
+    names.ids.prefetchSlot(h);
+  }
 }
 
 void SweepState::forgetCandidate(const Gone& g, bool forGood) {
@@ -98,38 +107,6 @@ void SweepState::forgetCandidate(const Gone& g, bool forGood) {
   VarProbes::addCounts(names, c.name, c.probe(), -1);
   probes.dropped(g.position, c);
   touched.push_back(c.name);
-}
-
-std::uint32_t SweepState::idForNewName(const NewName& n) {
-  if (unnamed.empty()) {
-    for (const Leaving& l : leaving) {
-      if (foundAgain(l.id)) continue;
-      names.ids.forget(l.id, l.hashed);
-      unnamed.push_back(l.id);
-    }
-    leaving.clear();
-  }
-  if (!unnamed.empty()) {
-    const std::uint32_t id = unnamed.back();
-    unnamed.pop_back();
-    names.rename(id, n.bytes, n.hashed);
-    return id;
-  }
-  bool added = false;
-  const std::uint32_t id = names.intern(n.bytes, n.hashed, added);
-  if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
-  return id;
-}
-
-bool SweepState::foundAgain(std::uint32_t id) const {
-  // A name freed at a cut before had nothing left then, and only a look-up
-  // by its bytes in a window since (this cut's) can have given it a token
-  // or a candidate, which all its other counts go with.
-  if (names.tokens(id) != 0) return true;
-  for (const Kind kind : kKinds) {
-    if (!std::as_const(names).state(kind, id).candidates.empty()) return true;
-  }
-  return std::any_of(coming.begin(), coming.end(), [&](const Coming& c) { return c.state.name == id; });
 }
 
 bool SweepState::nothingLeftOf(std::uint32_t id) const {
@@ -143,7 +120,7 @@ bool SweepState::nothingLeftOf(std::uint32_t id) const {
   }
   // Nor one of those that come, nor one freed already.
   return std::none_of(coming.begin(), coming.end(), [&](const Coming& c) { return c.state.name == id; }) &&
-         std::find(freed.begin(), freed.end(), id) == freed.end();
+         std::none_of(freed.begin(), freed.end(), [&](const Freed& f) { return f.id == id; });
 }
 
 SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_t nameEnd,
@@ -178,6 +155,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   // A name the seam forms (a candidate's name that meets the seam's words)
   // is looked up once the window's tokens and candidates have gone; its slot
   // in the large table is asked for now, so that the wait overlaps that work.
+  seamMayFormNames = false;
   for (const Kind kind : kKinds) {
     const std::vector<Candidate>& found = window.found[index(kind)];
     std::vector<NameTable::Hashed>& hashes = seamHashes[index(kind)];
@@ -187,6 +165,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
       if (c.nameBegin < seam.end && c.nameEnd > seam.begin) {
         hashes[k] = NameTable::hashOf(window.after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin));
         names.ids.prefetch(hashes[k]);
+        seamMayFormNames = true;
       }
     }
   }
@@ -277,7 +256,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
     for (const Gone& x : g) {
       if (x.back) continue;
       forgetCandidate(x);
-      if (!newNames.empty() && nothingLeftOf(x.state.name)) freed.push_back(x.state.name);
+      if (!newNames.empty() && nothingLeftOf(x.state.name)) freed.push_back({x.state.name, x.slotOf});
     }
   }
   bool entered = false;
@@ -286,18 +265,23 @@ void SweepState::cut(std::size_t s, std::size_t e) {
     std::uint32_t id =
         entered && names.ids.mayHold(n.bytes) ? names.ids.find(n.bytes, n.hashed) : NameTable::kMissing;
     if (id == NameTable::kMissing) {
-      id = idForNewName(n);
+      if (!freed.empty()) {
+        const Freed f = freed.back();
+        freed.pop_back();
+        id = f.id;
+        names.rename(id, f.hashed.head != 0 ? f.hashed : NameTable::hashOf(names.name(id)), n.bytes,
+                     n.hashed);
+      } else {
+        bool added = false;
+        id = names.intern(n.bytes, n.hashed, added);
+        if (names.size() > TokenStore::kMostNames) tokenPlaces.drop();
+      }
       late.add(id);  // its tokens elsewhere were never counted, nor placed
       entered = true;
     }
     coming[n.coming].state.name = id;
   }
   newNames.clear();
-  for (const std::uint32_t id : freed) {
-    if (unnamed.size() + leaving.size() >= kMostUnnamed) break;
-    leaving.push_back({id, NameTable::hashOf(names.name(id))});
-    names.ids.prefetchSlot(leaving.back().hashed);
-  }
   freed.clear();
   for (const Coming& c : coming) {
     if (c.asItWas) {

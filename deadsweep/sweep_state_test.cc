@@ -238,10 +238,10 @@ TEST(SweepState, NamesMetAtASeamAreCountedWhenAWalkCanAskForThem) {
 }
 
 // Each cut of `function fK(){}` between `var xK` and `yK = 1;` forms the
-// var name xKyK and leaves xKfunction with nothing: the next new name takes
-// its id, so the names grow by one at most, while the name each cut is made
-// at (fK, whose report line keeps its id) keeps its bytes.
-TEST(SweepState, ANameASeamFormsTakesTheIdOfOneThatWent) {
+// var name xKyK and leaves xKfunction with nothing: the new name takes its
+// id, so the names do not grow, while the name each cut is made at (fK,
+// whose report line keeps its id) keeps its bytes.
+TEST(SweepState, ANameASeamFormsTakesTheIdOfOneThatGoes) {
   constexpr std::size_t kLines = 120;
   std::string text;
   std::vector<std::pair<std::size_t, std::size_t>> functions;  // [s, e) of each line's function
@@ -265,11 +265,8 @@ TEST(SweepState, ANameASeamFormsTakesTheIdOfOneThatWent) {
     const CandidateState* f = sweep.candidates.of(Kind::functions).find(s);
     ASSERT_NE(f, nullptr) << k;
     cutAt.push_back(f->name);
-    sweep.markReported(f->name);  // as the walk does before each cut
     sweep.cut(s, e);
-    // The first takes a new id: the name it frees leaves the table at the
-    // next cut, and its id is taken then.
-    ASSERT_LE(sweep.names.size(), held + 1) << "cut " << k;
+    ASSERT_EQ(sweep.names.size(), held) << "cut " << k;
     const CandidateState* v = sweep.candidates.of(Kind::vars).find(vars[k]);
     ASSERT_NE(v, nullptr) << k;
     ASSERT_EQ(sweep.names.name(v->name), "x" + std::to_string(k) + "y" + std::to_string(k));
