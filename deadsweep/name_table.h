@@ -364,10 +364,11 @@ struct NameTable {
   // Asks for the two cache lines from where a look-up of `hs` begins: a
   // third of the names held stand past the first.
   void prefetchSlot(const Hashed& hs) const {
-    const Slot* at = &slots[home(hs.hash)];
+    const std::size_t i = home(hs.hash);
+    const Slot* at = &slots[i];
     asm volatile("" : "+r"(at));  // or the compiler drops the hints: nothing reads what it computes
     __builtin_prefetch(at);
-    if (at + 4 < slots.data + slots.size()) __builtin_prefetch(at + 4);
+    if (i + 4 < slots.size()) __builtin_prefetch(at + 4);
   }
 
   // Calls use(i, hashed) for each i below `count` in order, `hashed` being

@@ -91,8 +91,11 @@ void SweepState::noteGone(const CandidateIndex::Entry& e) {
   __builtin_prefetch(&names.states[id]);
   // And a name the seam forms takes the id of one of them, whose slot in
   // the table it leaves (a cut of a file of seams waited for it): asked for
-  // now, of those no report line keeps.
-  if (seamMayFormNames && (id >= reported.size() || !reported[id])) {
+  // now, of those no report line keeps. Not of a long name, whose hash
+  // costs more than the wait where few of them are renamed (long words
+  // glued at seams).
+  constexpr std::size_t kHashedAhead = 16;  // bytes: two steps of the hash
+  if (seamMayFormNames && names.nameLength(id) <= kHashedAhead && (id >= reported.size() || !reported[id])) {
     NameTable::Hashed& h = gone[index(e.state.kind())].back().slotOf;
     h = NameTable::hashOf(names.name(id));
     names.ids.prefetchSlot(h);
