@@ -330,7 +330,7 @@ struct NameTable {
   // go when the table is next remade.
   void rename(std::uint32_t id, std::string_view s, const Hashed& hs) { rename(id, hashOf(name(id)), s, hs); }
   // The same, `was` being the hash of the name `id` has now: a sweep that
-  // renames an id at a cut hashes that name as the cut begins and asks for
+  // renames an id at a cut hashes that name as the window's candidates go, asks for
   // its slot (prefetchSlot), met once, long before, and far out of the cache.
   void rename(std::uint32_t id, const Hashed& was, std::string_view s, const Hashed& hs) {
     std::size_t i = home(was.hash);
