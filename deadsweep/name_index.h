@@ -257,8 +257,10 @@ struct NameIndex {
   // Gives `id`, a name with no token, candidate or count left that was
   // never reported, to `name`, which the index does not hold, as a new name
   // with no tokens counted: a seam that forms a name mostly takes one away.
-  void rename(std::uint32_t id, std::string_view name, const NameTable::Hashed& hashed) {
-    ids.rename(id, name, hashed);
+  // `was` is the hash of the name it has now.
+  void rename(std::uint32_t id, const NameTable::Hashed& was, std::string_view name,
+              const NameTable::Hashed& hashed) {
+    ids.rename(id, was, name, hashed);
     states[id] = NameState();
     on(id, [](auto& c) { c = {}; });
     if (id < otherOf.size()) otherOf[id] = 0;

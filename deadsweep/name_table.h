@@ -328,8 +328,12 @@ struct NameTable {
   // rather than emptied, which would move the names after it in its run,
   // each looked up anew by its bytes, far apart in the text; the dead slots
   // go when the table is next remade.
-  void rename(std::uint32_t id, std::string_view s, const Hashed& hs) {
-    std::size_t i = home(hashOf(name(id)).hash);
+  void rename(std::uint32_t id, std::string_view s, const Hashed& hs) { rename(id, hashOf(name(id)), s, hs); }
+  // The same, `was` being the hash of the name `id` has now: a sweep that
+  // renames an id at a cut hashes that name as the window's candidates go, asks for
+  // its slot (prefetchSlot), met once, long before, and far out of the cache.
+  void rename(std::uint32_t id, const Hashed& was, std::string_view s, const Hashed& hs) {
+    std::size_t i = home(was.hash);
     while (static_cast<std::uint32_t>(slots[i].key - 1) != id) i = next(i);
     if (slots[next(i)].key == 0) {
       // The last of its run: no look-up walks past it, nor past the dead
@@ -355,6 +359,16 @@ struct NameTable {
       // table of the sweep.
       regrow(std::max(slots.size(), slotsFor(names.size())));
     }
+  }
+
+  // Asks for the two cache lines from where a look-up of `hs` begins: a
+  // third of the names held stand past the first.
+  void prefetchSlot(const Hashed& hs) const {
+    const std::size_t i = home(hs.hash);
+    const Slot* at = &slots[i];
+    asm volatile("" : "+r"(at));  // or the compiler drops the hints: nothing reads what it computes
+    __builtin_prefetch(at);
+    if (i + 4 < slots.size()) __builtin_prefetch(at + 4);
   }
 
   // Calls use(i, hashed) for each i below `count` in order, `hashed` being

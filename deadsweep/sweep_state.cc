@@ -85,11 +85,23 @@ void SweepState::addCandidate(Kind kind, std::size_t position, CandidateState c,
 }
 
 void SweepState::noteGone(const CandidateIndex::Entry& e) {
-  gone[index(e.state.kind())].push_back({e.position, e.state, false});
+  const std::uint32_t id = e.state.name;
+  gone[index(e.state.kind())].push_back({e.position, e.state, false, {0, 0}});
   // Most go for good once the cut is made, which reads their names' counts
   // and states: of a name met once, far apart in tables of millions.
-  names.prefetchCounts(e.state.name);
-  __builtin_prefetch(&names.states[e.state.name]);
+  names.prefetchCounts(id);
+  __builtin_prefetch(&names.states[id]);
+  // And a name the seam forms takes the id of one of them, whose slot in
+  // the table it leaves (a cut of a file of seams waited for it): asked for
+  // now, of those no report line keeps. Not of a long name, whose hash
+  // costs more than the wait where few of them are renamed (long words
+  // glued at seams).
+  constexpr std::size_t kHashedAhead = 16;  // bytes: two steps of the hash
+  if (seamMayFormNames && names.nameLength(id) <= kHashedAhead && (id >= reported.size() || !reported[id])) {
+    NameTable::Hashed& h = gone[index(e.state.kind())].back().slotOf;
+    h = NameTable::hashOf(names.name(id));
+    names.ids.prefetchSlot(h);
+  }
 }
 
 void SweepState::forgetCandidate(const Gone& g, bool forGood) {
@@ -113,7 +125,7 @@ bool SweepState::nothingLeftOf(std::uint32_t id) const {
   }
   // Nor one of those that come, nor one freed already.
   return std::none_of(coming.begin(), coming.end(), [&](const Coming& c) { return c.state.name == id; }) &&
-         std::find(freed.begin(), freed.end(), id) == freed.end();
+         std::none_of(freed.begin(), freed.end(), [&](const Freed& f) { return f.id == id; });
 }
 
 SweepState::Gone* SweepState::goneAt(Kind kind, std::size_t position, std::size_t nameEnd,
@@ -148,6 +160,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
   // A name the seam forms (a candidate's name that meets the seam's words)
   // is looked up once the window's tokens and candidates have gone; its slot
   // in the large table is asked for now, so that the wait overlaps that work.
+  seamMayFormNames = false;
   for (const Kind kind : kKinds) {
     const std::vector<Candidate>& found = window.found[index(kind)];
     std::vector<NameTable::Hashed>& hashes = seamHashes[index(kind)];
@@ -157,6 +170,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
       if (c.nameBegin < seam.end && c.nameEnd > seam.begin) {
         hashes[k] = NameTable::hashOf(window.after.bytes.substr(c.nameBegin, c.nameEnd - c.nameBegin));
         names.ids.prefetch(hashes[k]);
+        seamMayFormNames = true;
       }
     }
   }
@@ -247,7 +261,7 @@ void SweepState::cut(std::size_t s, std::size_t e) {
     for (const Gone& x : g) {
       if (x.back) continue;
       forgetCandidate(x);
-      if (!newNames.empty() && nothingLeftOf(x.state.name)) freed.push_back(x.state.name);
+      if (!newNames.empty() && nothingLeftOf(x.state.name)) freed.push_back({x.state.name, x.slotOf});
     }
   }
   bool entered = false;
@@ -257,9 +271,11 @@ void SweepState::cut(std::size_t s, std::size_t e) {
         entered && names.ids.mayHold(n.bytes) ? names.ids.find(n.bytes, n.hashed) : NameTable::kMissing;
     if (id == NameTable::kMissing) {
       if (!freed.empty()) {
-        id = freed.back();
+        const Freed f = freed.back();
         freed.pop_back();
-        names.rename(id, n.bytes, n.hashed);
+        id = f.id;
+        names.rename(id, f.hashed.head != 0 ? f.hashed : NameTable::hashOf(names.name(id)), n.bytes,
+                     n.hashed);
       } else {
         bool added = false;
         id = names.intern(n.bytes, n.hashed, added);

@@ -109,7 +109,8 @@ struct SweepState {
   struct Gone {
     std::size_t position;
     CandidateState state;
-    bool back;  // it came back as it was
+    bool back;                 // it came back as it was
+    NameTable::Hashed slotOf;  // its name's hash, its slot asked for (or a zero head)
   };
   std::vector<Gone> gone[2];
   struct Coming {  // a candidate of the window as the cut leaves it
@@ -130,7 +131,14 @@ struct SweepState {
   std::vector<NewName> newNames;
   std::vector<NameTable::Hashed> seamHashes[2];  // of the window's candidates that meet the seam
   std::vector<SeamToken> seamTokens;             // looked up at this cut's seam
-  std::vector<std::uint32_t> freed;
+  struct Freed {
+    std::uint32_t id;
+    NameTable::Hashed hashed;  // of its name (or a zero head)
+  };
+  std::vector<Freed> freed;
+  // The cut's window holds a candidate whose name meets the seam: a name
+  // the table does not hold may come, which takes the id of one that goes.
+  bool seamMayFormNames = false;
   std::vector<bool> reported;  // by id: the walks cut at it, and its report line keeps its id
   bool nothingLeftOf(std::uint32_t id) const;
   Gone* goneAt(Kind kind, std::size_t position, std::size_t nameEnd, std::size_t nameBegin,
