@@ -58,7 +58,7 @@ TEST(NameIndex, LengthsOfShortAndLongNames) {
       EXPECT_FALSE(std::as_const(index).state(kind, id).candidates.empty()) << n;
       EXPECT_TRUE(std::as_const(index).state(otherKind(kind), id).candidates.empty()) << n;
       const std::string renamed = name + "r";
-      index.rename(id, renamed, NameTable::hashOf(renamed));
+      index.rename(id, NameTable::hashOf(index.name(id)), renamed, NameTable::hashOf(renamed));
       EXPECT_EQ(index.nameLength(id), n + 1);
       EXPECT_TRUE(std::as_const(index).state(kind, id).candidates.empty()) << n;
     }
