@@ -109,12 +109,15 @@ bool sameName(std::string_view a, std::string_view b) {
 // ends there is no word character, and the declaration scan's next look,
 // the end of the last name it yielded, never passes it: the candidates of
 // the two sides, each scanned alone, are those of the whole, flags and all.
-std::size_t candidateSplitFrom(std::string_view text, std::size_t near) {
-  for (; near < text.size(); ++near) {
+// (Or, with `limit`, the first such place before it, else `limit`.)
+std::size_t candidateSplitFrom(std::string_view text, std::size_t near,
+                               std::size_t limit = std::string_view::npos) {
+  limit = std::min(limit, text.size());
+  for (; near < limit; ++near) {
     const auto b = static_cast<unsigned char>(text[near]);
     if (b < 0x80 && !isNameByte(b) && b != kBlank) return near;
   }
-  return text.size();
+  return limit;
 }
 
 constexpr std::size_t kStretch = std::size_t{64} << 10;
@@ -133,6 +136,10 @@ struct KindStretches {
   std::mutex guard;
   std::size_t next = 0;  // where the front's next stretch begins
   std::size_t end;       // where the front's stretches end
+  // From here to `end` no place may end a stretch: the last take's look
+  // for one passed these bytes. A take again would look at them once more,
+  // and a file of one long string held the front waiting while it did.
+  std::size_t bareFrom = std::string_view::npos;
 
   KindStretches(std::string_view t, std::size_t stretch) : text(t), length(stretch), end(t.size()) {}
 
@@ -150,11 +157,14 @@ struct KindStretches {
   bool takeBackHalf(std::size_t& from, std::size_t& to, std::size_t atLeast) {
     const std::lock_guard<std::mutex> hold(guard);
     if (end - next < atLeast) return false;
-    const std::size_t half = candidateSplitFrom(text, next + (end - next) / 2);
-    if (half >= end) return false;
+    const std::size_t middle = next + (end - next) / 2;
+    const std::size_t bare = std::min(end, bareFrom);
+    const std::size_t half = candidateSplitFrom(text, middle, bare);
+    if (half >= bare) return false;
     from = half;
     to = end;
     end = half;
+    bareFrom = middle;
     return true;
   }
 };
@@ -350,7 +360,7 @@ SweepState::SweepState(LiveText& text, const Splits& splits)
 
 SweepState::SweepState(LiveText& text, const ExpectedNames& expected, const Splits* splits)
     : live(text),
-      names(expected.forTable(), text.text),
+      names(expected.most(), text.text),
       candidates(text.size()),
       probes(text),
       tokenPlaces(text.size()) {

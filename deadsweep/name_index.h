@@ -122,25 +122,10 @@ void forEachKnownToken(const NameTable& ids, std::string_view text, F&& f) {
 // clear, while the first count waited. Names declared many times are
 // overcounted; a table sized for names that do not come costs the address
 // space only, as its slots are cleared pages until a name lands there.
-//
-// The var names are mostly few (a loop variable in every function) or each
-// declared once (a global): `varNames` tells them apart, counting a name the
-// sample meets in one slice only as one of many such, scaled like the
-// candidates, and one it meets in several as itself. Where the functions'
-// names and those would not fit a table sized for the larger kind, the
-// sweep's table is sized for both: grown once the var names came in, it
-// was remade, every function name placed again in fresh memory, while the
-// other thread waited (14 ms of a 16 MiB file of a function and a var
-// statement a line).
 struct ExpectedNames {
   std::size_t functions;
   std::size_t vars;
-  std::size_t varNames = 0;  // distinct, as above; 0 below a sample's worth
   std::size_t most() const { return std::max(functions, vars); }
-  std::size_t forTable() const {
-    const std::size_t both = functions + varNames;
-    return both * NameTable::kLoadOf > NameTable::slotsFor(most()) * NameTable::kLoad ? both : most();
-  }
 };
 ExpectedNames expectedNames(std::string_view text);
 
