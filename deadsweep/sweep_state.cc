@@ -305,10 +305,17 @@ void SweepState::cut(std::size_t s, std::size_t e) {
 }
 
 void SweepState::beginPass(Kind kind) {
-  // What the pass before cut is free in the heaps, where this pass's first
-  // tables (its queue, the tokens of the names that waited) would not all
-  // land: given back, the run does not hold both.
-  if (walking) giveBackFreeHeapPages();
+  // What the first count and the first pass left is free in the heaps,
+  // where the second pass's first tables (its queue, the tokens of the
+  // names that waited) would not all land: given back, the run does not
+  // hold both, and a file of many names had its peak there. Not at later
+  // passes: what they free is mostly what their cuts made, which the
+  // write-back's copies take again (a file of one long string cut whole
+  // made those pages anew, a fifth of its run).
+  if (walking && !heapsGivenBack) {
+    giveBackFreeHeapPages();
+    heapsGivenBack = true;
+  }
   walking = kind;
   late.countAll(names, live, tokenPlaces, false);
 }

@@ -102,7 +102,8 @@ struct SweepState {
   // The kind of the pass that walks; before a pass begins, every name is
   // counted as soon as it is met.
   std::optional<Kind> walking;
-  LateNames late;  // names first met at a seam, and what counts them
+  bool heapsGivenBack = false;  // once, as the second pass begins
+  LateNames late;               // names first met at a seam, and what counts them
   // The candidates of the window that went, per kind, in order: most come
   // back where they were, and keep their names' ids without a look-up, and
   // their probes where the cut left the bytes they read as they were.
