@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 
 #include "deadsweep/candidate_index.h"
@@ -34,9 +33,8 @@ bool quietByte(char c) {
 // One past the last live byte before `s`, a live byte, where `next` is the
 // first dead stretch from `s` on: 0 where nothing before it is live.
 std::size_t liveBefore(const LiveText& live, std::size_t s, LiveText::Stretches::const_iterator next) {
-  if (next == live.dead.begin()) return s;
-  const auto previous = std::prev(next);
-  return previous->second == s ? previous->first : s;  // stretches are never adjacent
+  const auto* previous = live.dead.previousOf(next);
+  return previous != nullptr && previous->second == s ? previous->first : s;  // stretches are never adjacent
 }
 
 // A var candidate that a walk cutting `id` cuts from and that ends where
@@ -45,87 +43,58 @@ bool cutByItsProbe(const CandidateState& c, std::uint32_t id) {
   return c.name == id && c.declaration() && c.token() && c.probe() == Probe::noEffect;
 }
 
-// What the quiet cut takes out of a live piece [from, to) that lies in one
-// block of the token store and of the candidates, as a short declaration
-// does: the same as the general take-out, with the counts' table at hand
-// (`rows`) and no loop over blocks, since nearly every cut of a file of
-// short functions comes here and the take-out was half its instructions.
-template <class Row>
-void takeOutOfOneBlock(SweepState& sweep, Row* rows, std::size_t from, std::size_t to,
-                       std::uint32_t& lastTouched) {
-  static_assert(TokenStore::kBlockBits == CandidateIndex::Blocks::kBlockBits);
-  std::vector<std::uint32_t>& out = sweep.touched;
-  NameIndex& names = sweep.names;
-  std::uint32_t last = lastTouched;
-  sweep.tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
-    --rows[id].of[NameIndex::kTokensAt];
+// Lists a name in `touched` once in a row however many of its tokens and
+// candidates go: the walk looks at it once.
+struct Touched {
+  std::vector<std::uint32_t>& out;
+  std::uint32_t last = NameTable::kMissing;
+  void operator()(std::uint32_t id) {
     if (id != last) out.push_back(id);
     last = id;
-  });
-  CandidateIndex::Blocks& functions = sweep.candidates.of(Kind::functions);
-  if (functions.size() != 0) {
-    functions.eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
-      const CandidateState& c = taken.state;
-      const std::uint32_t id = c.name;
-      // What forgetCandidate does, for good.
-      CandidateIndex::forget(taken, names.state(Kind::functions, id), true);
-      if (c.token()) --rows[id].of[static_cast<std::size_t>(Counted::declaringFunctions)];
-      if (id != last) out.push_back(id);
-      last = id;
-    });
   }
-  CandidateIndex::Blocks& vars = sweep.candidates.of(Kind::vars);
-  if (vars.size() != 0) {
-    vars.eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
-      const CandidateState& c = taken.state;
-      CandidateIndex::forget(taken, names.state(Kind::vars, c.name), true);
-      if (c.token()) names.add(c.name, Counted::declaringVars, -1);
-      VarProbes::addCounts(names, c.name, c.probe(), -1);
+};
+
+// The candidates of `kind` in the live piece [from, to) out, with what
+// forgetCandidate does for good, the counts' table at hand (`rows`).
+template <Kind kind, class Row>
+void takeOutCandidates(SweepState& sweep, Row* rows, std::size_t from, std::size_t to, Touched& touch) {
+  CandidateIndex::Blocks& blocks = sweep.candidates.of(kind);
+  if (blocks.size() == 0) return;
+  blocks.eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
+    const CandidateState& c = taken.state;
+    CandidateIndex::forget(taken, sweep.names.state(kind, c.name), true);
+    if (c.token()) --rows[c.name].of[static_cast<std::size_t>(declaringOf(kind))];
+    if constexpr (kind == Kind::vars) {
+      VarProbes::addCounts(sweep.names, c.name, c.probe(), -1);
       sweep.probes.dropped(taken.position, c);
-      if (c.name != last) out.push_back(c.name);
-      last = c.name;
-    });
-  }
-  lastTouched = last;
+    }
+    touch(c.name);
+  });
 }
 
-// The general take-out of a quiet cut [s, e): of each of its live pieces,
-// from `next`, the first dead stretch after `s`, on (or of the one piece
-// [pieceFrom, pieceTo) where that is not empty), the tokens and the
-// candidates of both kinds. Aside from the one block's take-out, whose
+// What the quiet cut takes out of a live piece [from, to): its tokens and
+// the candidates of both kinds, with the counts' table found once (`rows`),
+// since nearly every cut of a file of short functions is one such piece and
+// the take-out was half its instructions.
+template <class Row>
+void takeOut(SweepState& sweep, Row* rows, std::size_t from, std::size_t to, Touched& touch) {
+  sweep.tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
+    --rows[id].of[NameIndex::kTokensAt];
+    touch(id);
+  });
+  takeOutCandidates<Kind::functions>(sweep, rows, from, to, touch);
+  takeOutCandidates<Kind::vars>(sweep, rows, from, to, touch);
+}
+
+// The take-out of a quiet cut [s, e) of several live pieces, from `next`,
+// the first dead stretch after `s`, on. Aside from the one piece's, whose
 // code it would otherwise crowd.
 [[gnu::noinline]] void takeOutPieces(SweepState& sweep, std::size_t s, std::size_t e,
-                                     LiveText::Stretches::const_iterator next, std::size_t pieceFrom,
-                                     std::size_t pieceTo, std::uint32_t& lastTouched) {
-  NameIndex& names = sweep.names;
-  const auto touch = [&](std::uint32_t id) {
-    if (id != lastTouched) sweep.touched.push_back(id);
-    lastTouched = id;
-  };
-  const auto takeOut = [&](std::size_t from, std::size_t to) {
-    sweep.tokenPlaces.eraseRange(from, to, [&](std::uint32_t id) {
-      names.add(id, Counted::tokens, -1);
-      touch(id);
-    });
-    for (const Kind kind : kKinds) {
-      // What forgetCandidate does, for good, with no look-up of its kind.
-      sweep.candidates.of(kind).eraseRange(from, to, [&](const CandidateIndex::Entry& taken) {
-        const CandidateState& c = taken.state;
-        CandidateIndex::forget(taken, names.state(kind, c.name), true);
-        if (c.token()) names.add(c.name, declaringOf(kind), -1);
-        if (kind == Kind::vars) {
-          VarProbes::addCounts(names, c.name, c.probe(), -1);
-          sweep.probes.dropped(taken.position, c);
-        }
-        touch(c.name);
-      });
-    }
-  };
-  if (pieceFrom < pieceTo) {
-    takeOut(pieceFrom, pieceTo);
-  } else {
-    sweep.live.forEachLiveFrom(s, e, next, takeOut);
-  }
+                                     LiveText::Stretches::const_iterator next, Touched& touch) {
+  sweep.names.onCountRows([&](auto* rows) {
+    sweep.live.forEachLiveFrom(
+        s, e, next, [&](std::size_t from, std::size_t to) { takeOut(sweep, rows, from, to, touch); });
+  });
 }
 
 }  // namespace
@@ -158,19 +127,14 @@ bool SweepState::cutAtQuietSeam(std::size_t s, std::size_t e) {
   const std::size_t liveEnd = pieceTo;
   // The byte at the end of a cut to the end of the text does not matter.
   if (e < live.size() && !quietByte(live.text[liveEnd - 1])) return false;
-  std::size_t before = s;  // one past the last live byte before the cut
-  if (const auto* previous = live.dead.previousOf(next); previous != nullptr && previous->second == s) {
-    before = previous->first;  // stretches are never adjacent
-  }
+  const std::size_t before = liveBefore(live, s, next);  // one past the last live byte before the cut
   if (before > 0 && !quietByte(live.text[before - 1])) return false;
 
-  // A name comes once in a row in `touched` however many of its tokens and
-  // candidates go: the walk looks at it once.
-  std::uint32_t lastTouched = NameTable::kMissing;
-  if (pieces == 1 && TokenStore::blockOf(pieceFrom) == TokenStore::blockOf(pieceTo - 1)) {
-    names.onCountRows([&](auto* rows) { takeOutOfOneBlock(*this, rows, pieceFrom, pieceTo, lastTouched); });
+  Touched touch{touched};
+  if (pieces == 1) {
+    names.onCountRows([&](auto* rows) { takeOut(*this, rows, pieceFrom, pieceTo, touch); });
   } else {
-    takeOutPieces(*this, s, e, next, pieces == 1 ? pieceFrom : 0, pieces == 1 ? pieceTo : 0, lastTouched);
+    takeOutPieces(*this, s, e, next, touch);
   }
   live.cutFrom(s, e, next);
   probes.forgetPaths();
