@@ -148,7 +148,7 @@ struct KindStretches {
     const std::lock_guard<std::mutex> hold(guard);
     if (next >= end) return false;
     from = next;
-    to = std::min(end, candidateSplitFrom(text, std::min(end, next + length)));
+    to = candidateSplitFrom(text, std::min(end, next + length), end);
     next = to;
     return true;
   }
@@ -563,7 +563,7 @@ void SweepState::enterInParts(const ExpectedNames& expected, const Splits* split
   // sample saw a few names less than it held), which a pass grows into
   // only where its seams form that many names.
   const std::size_t merged = names.size() + vars.size() + takenNames;
-  if (names.countsRoom() < merged) names.reserveCounts(2 * (names.size() + vars.size()));
+  if (names.countsRoom() < merged) names.reserveCounts(2 * merged);
   mergeNames(Kind::vars, vars, candidates.of(Kind::vars));
   vars.release();
   // In the text's order: the last part taken stands first.
