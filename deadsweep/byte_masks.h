@@ -140,22 +140,31 @@ std::uint64_t anyByteBitsAt(const unsigned char* text, std::size_t size, std::si
 namespace detail {
 
 template <std::size_t N>
+std::array<std::uint32_t, N> eachByteBitsOf16(const unsigned char* p,
+                                              const std::array<unsigned char, N>& bytes) {
+  std::array<std::uint32_t, N> bits{};
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  for (std::size_t k = 0; k < N; ++k) {
+    const __m128i hits = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(bytes[k])));
+    bits[k] = static_cast<std::uint16_t>(_mm_movemask_epi8(hits));
+  }
+#else
+  for (unsigned i = 0; i < 16; ++i) {
+    for (std::size_t k = 0; k < N; ++k) bits[k] |= std::uint32_t{p[i] == bytes[k]} << i;
+  }
+#endif
+  return bits;
+}
+
+template <std::size_t N>
 std::array<std::uint64_t, N> eachByteBitsOf64(const unsigned char* p,
                                               const std::array<unsigned char, N>& bytes) {
   std::array<std::uint64_t, N> bits{};
-#if defined(__SSE2__)
   for (unsigned lane = 0; lane < 4; ++lane) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::size_t{16} * lane));
-    for (std::size_t k = 0; k < N; ++k) {
-      const __m128i hits = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(bytes[k])));
-      bits[k] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * lane);
-    }
+    const std::array<std::uint32_t, N> lane16 = eachByteBitsOf16(p + std::size_t{16} * lane, bytes);
+    for (std::size_t k = 0; k < N; ++k) bits[k] |= std::uint64_t{lane16[k]} << (16 * lane);
   }
-#else
-  for (unsigned i = 0; i < 64; ++i) {
-    for (std::size_t k = 0; k < N; ++k) bits[k] |= std::uint64_t{p[i] == bytes[k]} << i;
-  }
-#endif
   return bits;
 }
 
@@ -170,6 +179,16 @@ std::array<std::uint64_t, N> eachByteBitsAt(const unsigned char* text, std::size
   unsigned char tail[64] = {};
   if (at < size) std::memcpy(tail, text + at, size - at);
   return detail::eachByteBitsOf64(tail, bytes);
+}
+
+// The same for the 16 bytes at `at`.
+template <std::size_t N>
+std::array<std::uint32_t, N> eachByteBits16At(const unsigned char* text, std::size_t size, std::size_t at,
+                                              const std::array<unsigned char, N>& bytes) {
+  if (at + 16 <= size) return detail::eachByteBitsOf16(text + at, bytes);
+  unsigned char tail[16] = {};
+  if (at < size) std::memcpy(tail, text + at, size - at);
+  return detail::eachByteBitsOf16(tail, bytes);
 }
 
 // Bit k set when the bytes at at + k, at + k + second and at + k + third are

@@ -55,12 +55,14 @@ TEST(EachByteBits, AgreesWithAPlainCompare) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t at = 0; at <= text.size(); at += 1 + rng() % 40) {
       const auto bits = eachByteBitsAt(bytes, text.size(), at, looked);
+      const auto bits16 = eachByteBits16At(bytes, text.size(), at, looked);
       for (std::size_t k = 0; k < looked.size(); ++k) {
         std::uint64_t expected = 0;
         for (std::size_t i = 0; i < 64 && at + i < text.size(); ++i) {
           expected |= std::uint64_t{bytes[at + i] == looked[k]} << i;
         }
         ASSERT_EQ(bits[k], expected) << text << " at " << at << " byte " << looked[k];
+        ASSERT_EQ(bits16[k], expected & 0xFFFF) << text << " at " << at << " byte " << looked[k];
       }
     }
   }

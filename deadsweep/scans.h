@@ -14,10 +14,6 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/failure.h"
 #include "deadsweep/byte_masks.h"
 #include "deadsweep/live_text.h"
@@ -133,36 +129,13 @@ std::size_t braceScanEnd(Cursor c) {
   return c.position();
 }
 
-// The opening braces, the braces and the quotes among 16 bytes at `p`, bit
-// k for the byte at p + k.
-struct BraceBits16 {
-  std::uint32_t opening;
-  std::uint32_t closing;
-  std::uint32_t quotes;
-};
-inline BraceBits16 braceBits16(const unsigned char* p) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const auto mask = [](__m128i hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); };
-  const auto each = [&](unsigned char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))); };
-  return {mask(each(kOpeningBrace)), mask(each(kClosingBrace)),
-          mask(_mm_or_si128(each(kDoubleQuote), each(kApostrophe)))};
-#else
-  BraceBits16 bits{0, 0, 0};
-  for (unsigned k = 0; k < 16; ++k) {
-    bits.opening |= std::uint32_t{p[k] == kOpeningBrace} << k;
-    bits.closing |= std::uint32_t{p[k] == kClosingBrace} << k;
-    bits.quotes |= std::uint32_t{isQuote(p[k])} << k;
-  }
-  return bits;
-#endif
-}
-
 // The brace scan from `from` over the plain bytes of `text` before `to`:
 // the byte it stops at, or `to` when it reaches `to` first. Most functions
 // a walk cuts lie in one run of live bytes, which this reads with no cursor.
 inline std::size_t braceScanStop(std::string_view text, std::size_t from, std::size_t to) {
   static constexpr auto kStops = withBackslash(kBraceScanStops);
+  static constexpr std::array<unsigned char, 4> kBracesAndQuotes = {kOpeningBrace, kClosingBrace,
+                                                                    kDoubleQuote, kApostrophe};
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   bool opened = false;
   long long depth = 0;
@@ -175,22 +148,10 @@ inline std::size_t braceScanStop(std::string_view text, std::size_t from, std::s
   std::size_t at = from;
   const std::size_t lookedTo = std::min(to, from + 64);
   while (at < lookedTo) {
-    std::uint32_t opening = 0;
-    std::uint32_t braces = 0;
-    std::uint32_t quotes = 0;
-    if (at + 16 <= text.size()) {
-      const BraceBits16 bits = braceBits16(bytes + at);
-      opening = bits.opening;
-      braces = bits.opening | bits.closing;
-      quotes = bits.quotes;
-    } else {
-      for (std::size_t k = 0; at + k < text.size() && k < 16; ++k) {
-        const unsigned char b = bytes[at + k];
-        opening |= std::uint32_t{b == kOpeningBrace} << k;
-        braces |= std::uint32_t{b == kOpeningBrace || b == kClosingBrace} << k;
-        quotes |= std::uint32_t{isQuote(b)} << k;
-      }
-    }
+    const auto bits = eachByteBits16At(bytes, text.size(), at, kBracesAndQuotes);
+    const std::uint32_t opening = bits[0];
+    std::uint32_t braces = bits[0] | bits[1];
+    std::uint32_t quotes = bits[2] | bits[3];
     if (lookedTo - at < 16) {
       const std::uint32_t within = (std::uint32_t{1} << (lookedTo - at)) - 1;
       braces &= within;
