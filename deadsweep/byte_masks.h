@@ -103,6 +103,16 @@ inline ByteMasks byteMasksNearEnd(const unsigned char* text, std::size_t size, s
 
 namespace detail {
 
+// f(p) for the kWidth bytes at `at`, p pointing at a zeroed copy of them
+// where the text ends sooner: bytes past its end read as zero bytes.
+template <std::size_t kWidth, class F>
+auto onBytesAt(const unsigned char* text, std::size_t size, std::size_t at, F&& f) {
+  if (at + kWidth <= size) return f(text + at);
+  unsigned char tail[kWidth] = {};
+  if (at < size) std::memcpy(tail, text + at, size - at);
+  return f(static_cast<const unsigned char*>(tail));
+}
+
 template <std::size_t N>
 std::uint64_t anyByteBitsOf64(const unsigned char* p, const std::array<unsigned char, N>& bytes) {
   std::uint64_t bits = 0;
@@ -131,10 +141,8 @@ std::uint64_t anyByteBitsOf64(const unsigned char* p, const std::array<unsigned 
 template <std::size_t N>
 std::uint64_t anyByteBitsAt(const unsigned char* text, std::size_t size, std::size_t at,
                             const std::array<unsigned char, N>& bytes) {
-  if (at + 64 <= size) return detail::anyByteBitsOf64(text + at, bytes);
-  unsigned char tail[64] = {};
-  if (at < size) std::memcpy(tail, text + at, size - at);
-  return detail::anyByteBitsOf64(tail, bytes);
+  return detail::onBytesAt<64>(text, size, at,
+                               [&](const unsigned char* p) { return detail::anyByteBitsOf64(p, bytes); });
 }
 
 namespace detail {
@@ -175,20 +183,16 @@ std::array<std::uint64_t, N> eachByteBitsOf64(const unsigned char* p,
 template <std::size_t N>
 std::array<std::uint64_t, N> eachByteBitsAt(const unsigned char* text, std::size_t size, std::size_t at,
                                             const std::array<unsigned char, N>& bytes) {
-  if (at + 64 <= size) return detail::eachByteBitsOf64(text + at, bytes);
-  unsigned char tail[64] = {};
-  if (at < size) std::memcpy(tail, text + at, size - at);
-  return detail::eachByteBitsOf64(tail, bytes);
+  return detail::onBytesAt<64>(text, size, at,
+                               [&](const unsigned char* p) { return detail::eachByteBitsOf64(p, bytes); });
 }
 
 // The same for the 16 bytes at `at`.
 template <std::size_t N>
 std::array<std::uint32_t, N> eachByteBits16At(const unsigned char* text, std::size_t size, std::size_t at,
                                               const std::array<unsigned char, N>& bytes) {
-  if (at + 16 <= size) return detail::eachByteBitsOf16(text + at, bytes);
-  unsigned char tail[16] = {};
-  if (at < size) std::memcpy(tail, text + at, size - at);
-  return detail::eachByteBitsOf16(tail, bytes);
+  return detail::onBytesAt<16>(text, size, at,
+                               [&](const unsigned char* p) { return detail::eachByteBitsOf16(p, bytes); });
 }
 
 // Bit k set when the bytes at at + k, at + k + second and at + k + third are
